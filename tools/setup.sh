@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# One-time (idempotent) machine set-up: Debian packages, deb-src entries and the
+# pinned source packages the build compiles with the engine. Run as root (or via sudo).
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cache="${PLAYSHELL_DEPS:-$repo/.deps}"
+
+# Debian packages the build, the tests and the samples need.
+packages=(
+  build-essential cmake ninja-build ccache pkg-config dpkg-dev patch
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
+  libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libssl-dev libcurl4-openssl-dev libsqlite3-dev
+)
+
+# Pinned source packages: name=version (compiled by our build, patched by our own patches).
+sources=(
+  lua5.1=5.1.5-9
+)
+
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+# deb-src entries derived from the machine's own apt sources.
+src_list=/etc/apt/sources.list.d/playshell-src.sources
+need_update=0
+if [ ! -f "$src_list" ]; then
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$f" != "$src_list" ] || continue
+    grep -q 'debian' "$f" || continue
+    sed -n 's/^Types:.*deb\b.*$/Types: deb-src/;p' "$f" >> "$tmp"
+    echo >> "$tmp"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > "$tmp.list" || true
+    [ -s "$tmp.list" ] && as_root cp "$tmp.list" /etc/apt/sources.list.d/playshell-src.list
+  fi
+  [ -s "$tmp" ] && as_root cp "$tmp" "$src_list"
+  rm -f "$tmp" "$tmp.list"
+  need_update=1
+fi
+
+fetch=()
+for s in "${sources[@]}"; do
+  name=${s%%=*}; ver=${s#*=}; upstream=${ver%-*}; upstream=${upstream#*:}
+  [ -f "$cache/src/$name-$upstream/.playshell-$ver" ] || fetch+=("$s")
+done
+
+if [ ${#missing[@]} -gt 0 ] || [ ${#fetch[@]} -gt 0 ]; then
+  if [ $need_update = 1 ] || [ ${#missing[@]} -gt 0 ] || ! apt-cache showsrc lua5.1 >/dev/null 2>&1; then
+    as_root apt-get update -qq
+  fi
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+mkdir -p "$cache/src"
+for s in "${fetch[@]}"; do
+  name=${s%%=*}; ver=${s#*=}; upstream=${ver%-*}; upstream=${upstream#*:}
+  echo "setup: fetching source package $s"
+  work=$(mktemp -d "$cache/src/.fetch.XXXXXX")
+  (cd "$work" && apt-get source -qq "$s" >/dev/null 2>&1 || { cd "$work" && apt-get source "$s"; })
+  dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)
+  rm -rf "$cache/src/$name-$upstream"
+  mv "$dir" "$cache/src/$name-$upstream"
+  touch "$cache/src/$name-$upstream/.playshell-$ver"
+  rm -rf "$work"
+done
