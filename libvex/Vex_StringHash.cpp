@@ -1,0 +1,181 @@
+#include "Vex_StringHash.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Vex {
+
+namespace {
+
+const U32 kSeeds[StringHash::kSeedCount] = {
+    17, 5381, 27541, 29191, 29611, 31321, 34429, 36739, 40099, 40591, 42589, 46691,
+    50821, 54251, 56897, 57793, 65213, 65599, 68111, 72073, 76147, 84631, 89041, 93563,
+    28813, 37633, 43201, 47629, 60493, 63949, 65713, 69313, 73009, 76801,
+};
+
+const U16 kEmptySlot = 0xffff;
+
+bool IsPunctuation(char c)
+{
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c > ' ' && c < 0x7f && !alnum;
+}
+
+inline U32 RotateRight6(U32 h)
+{
+    return (h >> 6) | (h << 26);
+}
+
+inline U32 Step(U32 h, char c)
+{
+    const U32 value = U32(S32(static_cast<signed char>(c)));
+    return (h ^ value) + RotateRight6(h);
+}
+
+} // namespace
+
+U32 StringHash::SeedValue(U32 seedIndex)
+{
+    return seedIndex < kSeedCount ? kSeeds[seedIndex] : kSeeds[0];
+}
+
+U32 StringHash::Hash(const char* s, U32 h, U32 p, U32 n, U32 m)
+{
+    if (s[0] == '\0') {
+        // The empty string has no character to cycle over: it hashes its
+        // terminator n times and never reads past it.
+        for (U32 i = 0; i < n; ++i) {
+            h = Step(h, '\0');
+        }
+    } else {
+        U32 pos = 0;
+        for (U32 i = 0; i < p; ++i) {
+            pos = s[pos] == '\0' ? 1 : pos + 1;
+        }
+        for (U32 i = 0; i < n; ++i) {
+            if (s[pos] == '\0') {
+                pos = 0;
+            }
+            h = Step(h, s[pos]);
+            ++pos;
+        }
+    }
+    return m ? h % m : h;
+}
+
+StringHash::StringHash(Vex_Allocator* allocator, const char* const keys[], U32 count, U32 seedIndex,
+                       U32 hashLength, const char* sourcePath)
+    : fSeedIndex(seedIndex), fHashLength(hashLength ? hashLength : 1), fPrefixLength(0), fCount(0),
+      fCallerKeys(keys), fKeys(nullptr), fTableSize(0), fTable(nullptr), fAllocator(allocator)
+{
+    (void)sourcePath;
+    if (!keys || count == 0) {
+        return;
+    }
+    fKeys = static_cast<char**>(std::calloc(count, sizeof(char*)));
+    if (!fKeys) {
+        return;
+    }
+    fCount = count;
+    size_t longest = 0;
+    for (U32 k = 0; k < count; ++k) {
+        const char* key = keys[k] ? keys[k] : "";
+        size_t length = std::strlen(key);
+        if (length > 0 && IsPunctuation(key[length - 1])) {
+            --length;
+        }
+        fKeys[k] = strndup(key, length);
+        if (length > longest) {
+            longest = length;
+        }
+    }
+
+    for (U32 i = 0; i < count; ++i) {
+        for (U32 j = i + 1; j < count; ++j) {
+            U32 common = 0;
+            while (fKeys[i][common] && fKeys[i][common] == fKeys[j][common]) {
+                ++common;
+            }
+            if (common > fPrefixLength) {
+                fPrefixLength = common;
+            }
+        }
+    }
+
+    if (count == 1) {
+        fSeedIndex = 0;
+        fHashLength = 1;
+        TryBuild(0, 1, 1);
+        return;
+    }
+
+    const U32 longestKey = U32(longest);
+    for (U32 n = fHashLength; n <= longestKey; ++n) {
+        for (U32 m = count + 7; m <= kMaxTableSize; m += 11) {
+            for (U32 i = seedIndex; i < kSeedCount; ++i) {
+                if (TryBuild(i, n, m)) {
+                    fSeedIndex = i;
+                    fHashLength = n;
+                    return;
+                }
+            }
+        }
+    }
+    // No collision-free combination: Lookup falls back to comparing every key.
+}
+
+bool StringHash::TryBuild(U32 seedIndex, U32 hashLength, U32 tableSize)
+{
+    U16* table = static_cast<U16*>(std::malloc(sizeof(U16) * tableSize));
+    if (!table) {
+        return false;
+    }
+    for (U32 slot = 0; slot < tableSize; ++slot) {
+        table[slot] = kEmptySlot;
+    }
+    const U32 seed = SeedValue(seedIndex);
+    for (U32 k = 0; k < fCount; ++k) {
+        const U32 slot = Hash(fKeys[k], seed, fPrefixLength, hashLength, tableSize);
+        if (table[slot] != kEmptySlot) {
+            std::free(table);
+            return false;
+        }
+        table[slot] = U16(k);
+    }
+    std::free(fTable);
+    fTable = table;
+    fTableSize = tableSize;
+    return true;
+}
+
+StringHash::~StringHash()
+{
+    for (U32 k = 0; k < fCount; ++k) {
+        std::free(fKeys[k]);
+    }
+    std::free(fKeys);
+    std::free(fTable);
+}
+
+int StringHash::Lookup(const char* name) const
+{
+    if (!name || fCount == 0) {
+        return -1;
+    }
+    if (!fTable) {
+        for (U32 k = 0; k < fCount; ++k) {
+            if (std::strcmp(name, fKeys[k]) == 0) {
+                return int(k);
+            }
+        }
+        return -1;
+    }
+    const U32 slot = Hash(name, SeedValue(fSeedIndex), fPrefixLength, fHashLength, fTableSize);
+    const U16 index = fTable[slot];
+    if (index & 0x8000) {
+        return -1;
+    }
+    return std::strcmp(name, fKeys[index]) == 0 ? int(index) : -1;
+}
+
+} // namespace Vex
