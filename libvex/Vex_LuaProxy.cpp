@@ -1,0 +1,293 @@
+#include "Vex_LuaProxy.h"
+
+#include "lua.h"
+#include "lauxlib.h"
+
+namespace Vex {
+
+const char LuaProxy::kProxyMetatableName[] = "Proxy";
+const char LuaProxy::kProxyConstantMetatableName[] = "ProxyConstant";
+
+namespace {
+
+const char kTableExpected[] =
+    "ERROR: table expected. If this is a function call, you might have used '.' instead of ':'";
+
+// True when the value at index is a full userdata with the named registry metatable.
+bool HasMetatable(lua_State* L, int index, const char* name) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) {
+        return false;
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, name);
+    bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same;
+}
+
+int AbsoluteIndex(lua_State* L, int index) {
+    return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------
+
+LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className)
+    : fObject(&object), fTable(&table), fExtensionTable(nullptr), fTableRef(kNoRef) {
+    Initialize(L);
+
+    LuaProxy** box = static_cast<LuaProxy**>(lua_newuserdata(L, sizeof(LuaProxy*)));
+    *box = this;
+    luaL_getmetatable(L, kProxyMetatableName);
+    lua_setmetatable(L, -2);
+
+    lua_newtable(L);
+    AcquireTableRef(L);
+
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, "_proxy");
+    if (className) {
+        lua_getfield(L, LUA_REGISTRYINDEX, className);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_setfield(L, -2, "_class");
+
+    lua_getglobal(L, "Runtime");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "_proxy");
+        if (lua_istable(L, -1)) {
+            lua_setmetatable(L, -3);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 3);
+}
+
+LuaProxy::~LuaProxy() = default;
+
+int LuaProxy::PushTable(lua_State* L) const {
+    if (fTableRef == kNoRef) {
+        lua_pushnil(L);
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fTableRef);
+    }
+    return 1;
+}
+
+void LuaProxy::AcquireTableRef(lua_State* L) {
+    if (fTableRef == kNoRef) {
+        lua_pushvalue(L, -1);
+        fTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+}
+
+void LuaProxy::ReleaseTableRef(lua_State* L) {
+    luaL_unref(L, LUA_REGISTRYINDEX, fTableRef);
+    fTableRef = kNoRef;
+}
+
+void LuaProxy::Invalidate(lua_State* L) {
+    if (fTableRef != kNoRef) {
+        PushTable(L);
+        if (lua_istable(L, -1)) {
+            lua_pushliteral(L, "_proxy");
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+            lua_pushliteral(L, "_class");
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+            lua_pushnil(L);
+            lua_setmetatable(L, -2);
+        }
+        lua_pop(L, 1);
+    }
+    if (MLuaProxyable* object = fObject) {
+        fObject = nullptr;
+        object->DetachProxy();
+    }
+}
+
+bool LuaProxy::IsProxy(lua_State* L, int index) {
+    if (!lua_istable(L, index)) {
+        return false;
+    }
+    index = AbsoluteIndex(L, index);
+    lua_pushliteral(L, "_proxy");
+    lua_rawget(L, index);
+    bool result = lua_type(L, -1) == LUA_TUSERDATA;
+    lua_pop(L, 1);
+    return result;
+}
+
+LuaProxy* LuaProxy::GetProxy(lua_State* L, int index) {
+    if (!lua_istable(L, index)) {
+        luaL_error(L, kTableExpected);
+        return nullptr;
+    }
+    index = AbsoluteIndex(L, index);
+    lua_pushliteral(L, "_proxy");
+    lua_rawget(L, index);
+    LuaProxy* result = nullptr;
+    // Only a genuine "Proxy" userdata is trusted: a script may have replaced the field.
+    if (HasMetatable(L, -1, kProxyMetatableName)) {
+        result = *static_cast<LuaProxy**>(lua_touserdata(L, -1));
+    }
+    lua_pop(L, 1);
+    return result;
+}
+
+MLuaProxyable* LuaProxy::GetProxyableObject(lua_State* L, int index) {
+    LuaProxy* proxy = GetProxy(L, index);
+    return proxy ? proxy->fObject : nullptr;
+}
+
+void LuaProxy::Initialize(lua_State* L) {
+    if (luaL_newmetatable(L, kProxyMetatableName)) {
+        lua_pushcfunction(L, &LuaProxy::Finalize);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_pop(L, 1);
+}
+
+int LuaProxy::Finalize(lua_State* L) {
+    LuaProxy** box = static_cast<LuaProxy**>(lua_touserdata(L, 1));
+    if (box && *box) {
+        LuaProxy* proxy = *box;
+        *box = nullptr;
+        if (MLuaProxyable* object = proxy->fObject) {
+            proxy->fObject = nullptr;
+            object->DetachProxy();
+        }
+        delete proxy;
+    }
+    return 0;
+}
+
+int LuaProxy::ProxyIndex(lua_State* L) {
+    LuaProxy* proxy = GetProxy(L, 1);
+    if (!proxy || !proxy->fObject) {
+        return 0;
+    }
+    int keyType = lua_type(L, 2);
+    if (keyType == LUA_TNIL) {
+        return luaL_error(L, "ERROR: nil key supplied for property lookup.");
+    }
+    const char* key = keyType == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+
+    int count = proxy->fTable->ValueForKey(L, *proxy->fObject, key, false);
+    if (count == 0 && proxy->fExtensionTable && proxy->fObject) {
+        count = proxy->fExtensionTable->ValueForKey(L, *proxy->fObject, key, false);
+    }
+    if (count != 0) {
+        return count;
+    }
+
+    lua_pushliteral(L, "_class");
+    lua_rawget(L, 1);
+    if (!lua_istable(L, -1)) {
+        return 0;
+    }
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    return 1;
+}
+
+int LuaProxy::ProxyNewIndex(lua_State* L) {
+    LuaProxy* proxy = GetProxy(L, 1);
+    if (!proxy || !proxy->fObject) {
+        return 0;
+    }
+    // Only strings and numbers have a key name (a number is converted in its
+    // slot, so the raw store below uses its text); any other key is stored raw.
+    const char* key = nullptr;
+    int keyType = lua_type(L, 2);
+    if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) {
+        key = lua_tolstring(L, 2, nullptr);
+    }
+    if (key) {
+        if (proxy->fExtensionTable && proxy->fExtensionTable->SetValueForKey(L, *proxy->fObject, key, 3)) {
+            return 0;
+        }
+        if (proxy->fObject && proxy->fTable->SetValueForKey(L, *proxy->fObject, key, 3)) {
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int LuaProxy::ProxyRegister(lua_State* L) {
+    bool registered = false;
+    if (lua_type(L, 1) == LUA_TSTRING && lua_istable(L, 2)) {
+        lua_pushvalue(L, 2);
+        lua_setfield(L, LUA_REGISTRYINDEX, lua_tostring(L, 1));
+        registered = true;
+    }
+    lua_pushboolean(L, registered);
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+
+namespace {
+
+class NullProxyableObject : public MLuaProxyable {
+public:
+    void InitProxy(lua_State*) override {}
+    LuaProxy* GetProxy() const override { return nullptr; }
+    void DetachProxy() override {}
+};
+
+} // namespace
+
+MLuaProxyable& LuaProxyConstant::NullProxyable() {
+    static NullProxyableObject sObject;
+    return sObject;
+}
+
+void LuaProxyConstant::Push(lua_State* L) {
+    Initialize(L);
+    LuaProxyConstant** box = static_cast<LuaProxyConstant**>(lua_newuserdata(L, sizeof(LuaProxyConstant*)));
+    *box = this;
+    luaL_getmetatable(L, LuaProxy::kProxyConstantMetatableName);
+    lua_setmetatable(L, -2);
+}
+
+void LuaProxyConstant::Initialize(lua_State* L) {
+    if (luaL_newmetatable(L, LuaProxy::kProxyConstantMetatableName)) {
+        lua_pushcfunction(L, &LuaProxyConstant::Index);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, &LuaProxyConstant::Finalize);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_pop(L, 1);
+}
+
+LuaProxyConstant* LuaProxyConstant::ToProxyConstant(lua_State* L, int index) {
+    LuaProxyConstant** box =
+        static_cast<LuaProxyConstant**>(luaL_checkudata(L, index, LuaProxy::kProxyConstantMetatableName));
+    return box ? *box : nullptr;
+}
+
+int LuaProxyConstant::Index(lua_State* L) {
+    LuaProxyConstant* constant = ToProxyConstant(L, 1);
+    if (!constant || lua_type(L, 2) != LUA_TSTRING) {
+        return 0;
+    }
+    return constant->fTable->ValueForKey(L, NullProxyable(), lua_tostring(L, 2), false);
+}
+
+int LuaProxyConstant::Finalize(lua_State* L) {
+    LuaProxyConstant** box =
+        static_cast<LuaProxyConstant**>(luaL_checkudata(L, 1, LuaProxy::kProxyConstantMetatableName));
+    if (box && *box) {
+        delete *box;
+        *box = nullptr;
+    }
+    return 0;
+}
+
+} // namespace Vex

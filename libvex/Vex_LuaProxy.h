@@ -1,0 +1,97 @@
+// Lua proxy tables of engine objects: a plain table whose hidden "_proxy"
+// userdata leads back to the engine object and its property tables.
+#ifndef Vex_LuaProxy_H
+#define Vex_LuaProxy_H
+
+#include "Vex_LuaProxyVTable.h"
+
+struct lua_State;
+
+namespace Vex {
+
+class LuaProxy {
+public:
+    // Registry reference meaning "none".
+    static const int kNoRef = -2;
+
+    // Registry names of the userdata metatables.
+    static const char kProxyMetatableName[];          // "Proxy"
+    static const char kProxyConstantMetatableName[];  // "ProxyConstant"
+
+    // Creates the record and its proxy table; the table is kept alive by a
+    // registry reference, the record by the table's "_proxy" userdata.
+    LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className);
+    virtual ~LuaProxy();
+
+    LuaProxy(const LuaProxy&) = delete;
+    LuaProxy& operator=(const LuaProxy&) = delete;
+
+    // Pushes the proxy table (nil when there is no reference); returns 1.
+    int PushTable(lua_State* L) const;
+    // Takes a reference to the value on the top when there is none; pops nothing.
+    void AcquireTableRef(lua_State* L);
+    void ReleaseTableRef(lua_State* L);
+    // Turns the table into an ordinary table and detaches the engine object.
+    void Invalidate(lua_State* L);
+
+    void SetExtensionTable(const LuaProxyVTable* table) { fExtensionTable = table; }
+    const LuaProxyVTable* GetExtensionTable() const { return fExtensionTable; }
+    const LuaProxyVTable& GetTable() const { return *fTable; }
+    MLuaProxyable* GetObject() const { return fObject; }
+    int GetTableRef() const { return fTableRef; }
+    // Forgets the engine object (the object's DetachProxy calls it).
+    void DetachObject() { fObject = nullptr; }
+
+    // True when the value is a table whose raw "_proxy" field is a userdata.
+    static bool IsProxy(lua_State* L, int index);
+    // The record of a proxy table, or null; raises the "table expected" error
+    // when the value is not a table.
+    static LuaProxy* GetProxy(lua_State* L, int index);
+    static MLuaProxyable* GetProxyableObject(lua_State* L, int index);
+
+    // Creates the "Proxy" metatable (its __gc detaches and deletes the record).
+    static void Initialize(lua_State* L);
+
+    // The system library's functions: __proxyindex, __proxynewindex, __proxyregister.
+    static int ProxyIndex(lua_State* L);
+    static int ProxyNewIndex(lua_State* L);
+    static int ProxyRegister(lua_State* L);
+
+private:
+    static int Finalize(lua_State* L);
+
+    MLuaProxyable* fObject;
+    const LuaProxyVTable* fTable;
+    const LuaProxyVTable* fExtensionTable;
+    int fTableRef;
+};
+
+// A constant engine value (a property table queried without an object),
+// pushed as a "ProxyConstant" userdata whose reads go to the table.
+class LuaProxyConstant {
+public:
+    explicit LuaProxyConstant(const LuaProxyVTable& table) : fTable(&table) {}
+    virtual ~LuaProxyConstant() = default;
+
+    // Pushes a new userdata holding this object; Lua takes ownership and
+    // deletes it when the userdata is collected.
+    void Push(lua_State* L);
+    const LuaProxyVTable* GetTable() const { return fTable; }
+
+    // Creates the "ProxyConstant" metatable; leaves the stack unchanged.
+    static void Initialize(lua_State* L);
+    // The object in a "ProxyConstant" userdata (standard argument error otherwise).
+    static LuaProxyConstant* ToProxyConstant(lua_State* L, int index);
+    // The object the constant tables are queried with: it has no proxy.
+    static MLuaProxyable& NullProxyable();
+
+private:
+    static int Index(lua_State* L);
+    static int Finalize(lua_State* L);
+
+    const LuaProxyVTable* fTable;
+};
+
+} // namespace Vex
+
+#endif // Vex_LuaProxy_H
