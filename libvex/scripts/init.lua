@@ -612,7 +612,7 @@ function require(name)
 	if found then
 		return module
 	end
-	if type(module) == "string" and module:sub(1, #alternative + 10) == "module '" .. alternative .. "'" then
+	if type(module) == "string" and module:find("module '" .. alternative .. "' not found", 1, true) == 1 then
 		-- Neither name exists: report the name the game asked for.
 		error(result, 0)
 	end

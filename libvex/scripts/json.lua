@@ -4,7 +4,7 @@ local dkjson = (function(...)
 --@DKJSON@
 end)(...)
 
-local type, pairs, error, print, tostring = type, pairs, error, print, tostring
+local type, pairs, error, tostring = type, pairs, error, tostring
 local open = io.open
 local sort = table.sort
 
@@ -73,6 +73,7 @@ function json.prettify(value)
 			error("json.prettify: invalid input: " .. msg, 2)
 		end
 		if at < #value then
+			-- The global print, looked up when called.
 			print("Warning: json.prettify: extra data at end of JSON")
 			return nil
 		end
