@@ -1,0 +1,111 @@
+// OpenGL ES 2.0 command buffer: a packed byte stream of records (a u32 opcode
+// and its arguments) and the per-program uniform bookkeeping.
+#pragma once
+
+#include "Vex_CommandBuffer.h"
+#include "Vex_GL.h"
+
+namespace Vex {
+
+class GLProgram;
+class GPUResource;
+struct TimeTransform;
+
+class GLCommandBuffer : public CommandBuffer {
+public:
+    enum { kNumUniformSlots = 12 };
+
+    // Record opcodes of the stream.
+    enum Opcode : U32 {
+        kCommandBindFrameBufferObject = 0,
+        kCommandUnBindFrameBufferObject,
+        kCommandBindGeometry,
+        kCommandBindTexture,
+        kCommandBindProgram,
+        kCommandApplyUniformScalar,      // 5 .. 10: location known when recorded
+        kCommandApplyUniformVec2,
+        kCommandApplyUniformVec3,
+        kCommandApplyUniformVec4,
+        kCommandApplyUniformMat3,
+        kCommandApplyUniformMat4,
+        kCommandApplyUniformFromPointerScalar, // 11 .. 16: location looked up at execution
+        kCommandApplyUniformFromPointerVec2,
+        kCommandApplyUniformFromPointerVec3,
+        kCommandApplyUniformFromPointerVec4,
+        kCommandApplyUniformFromPointerMat3,
+        kCommandApplyUniformFromPointerMat4,
+        kCommandEnableBlend,
+        kCommandDisableBlend,
+        kCommandSetBlendFunction,
+        kCommandSetBlendEquation,
+        kCommandSetViewport,
+        kCommandEnableScissor,
+        kCommandDisableScissor,
+        kCommandSetScissorRegion,
+        kCommandEnableMultisample,
+        kCommandDisableMultisample,
+        kCommandClear,
+        kCommandDraw,
+        kCommandDrawIndexed,
+
+        kNumCommands
+    };
+
+    struct UniformUpdate {
+        Uniform* uniform;
+        U32 timestamp;
+    };
+
+    explicit GLCommandBuffer(Vex_Allocator* allocator);
+    ~GLCommandBuffer() override;
+
+    void Initialize() override;
+    void Denitialize() override {}
+    void ClearUserUniforms() override;
+    void BindFrameBufferObject(FrameBufferObject* fbo) override;
+    void BindGeometry(Geometry* geometry) override;
+    void BindTexture(Texture* texture, U32 unit) override;
+    void BindUniform(Uniform* uniform, U32 slot) override;
+    void BindProgram(Program* program, Program::Version version) override;
+    void SetBlendEnabled(bool enabled) override;
+    void SetBlendFunction(const BlendMode& mode) override;
+    void SetBlendEquation(RenderTypes::BlendEquation equation) override;
+    void SetViewport(S32 x, S32 y, S32 width, S32 height) override;
+    void SetScissorEnabled(bool enabled) override;
+    void SetScissorRegion(S32 x, S32 y, S32 width, S32 height) override;
+    void SetMultisampleEnabled(bool enabled) override;
+    void Clear(float r, float g, float b, float a) override;
+    void Draw(U32 offset, U32 count, Geometry::Mode mode) override;
+    void DrawIndexed(U32 offset, U32 count, Geometry::Mode mode) override;
+    S32 GetCachedParam(S32 param) override;
+    float Execute(bool measureGPU) override;
+    void InitializeFBO() override;
+    void InitializeCachedParams() override;
+    void CacheQueryParam(S32 param) override;
+
+    // The opcodes of the recorded stream, in order (for inspection).
+    void GetOpcodes(Array<U32>& out) const;
+    const UniformUpdate& GetUniformSlot(U32 slot) const { return fUniformUpdates[slot < kNumUniformSlots ? slot : 0]; }
+    GLuint GetDefaultFrameBuffer() const { return fDefaultFBO; }
+
+    // Value of the process-wide uniform timestamp counter.
+    static U32 GetTimestampCounter();
+
+private:
+    void ApplyUniforms(GPUResource* programObject);
+    void ApplyUniform(GLProgram* program, U32 slot);
+    void WriteUniform(const Uniform* uniform);
+    // Bytes of the arguments of a record, read from the stream at p.
+    static U32 ArgumentSize(U32 opcode);
+
+    UniformUpdate fUniformUpdates[kNumUniformSlots];
+    U32 fRecordVersion;
+    U32 fExecuteVersion;
+    Program* fCurrentProgram;
+    GLuint fDefaultFBO;
+    float fGPUTime;
+    TimeTransform* fTimeTransform;
+    S32 fCachedQuery[kNumQueryableParams];
+};
+
+} // namespace Vex

@@ -1,0 +1,127 @@
+// CPU-side vertex and index storage, and the pool of per-frame batch geometries.
+#pragma once
+
+#include "Vex_Array.h"
+#include "Vex_CPUResource.h"
+
+namespace Vex {
+
+class Geometry : public CPUResource {
+public:
+    typedef enum _Mode {
+        kTriangleStrip = 0,
+        kTriangleFan,
+        kTriangles,
+        kIndexedTriangles,
+        kLineLoop,
+        kLines,
+
+        kNumModes
+    } Mode;
+
+    // 44 bytes: the GL vertex layout (stride 44).
+    struct Vertex {
+        float x, y, z;
+        float u, v, q;
+        U8 rs, gs, bs, as;
+        float ux, uy, uz, uw;
+
+        void Zero();
+        void SetPos(float x, float y);
+        // Writes the given parts; z and q are left untouched.
+        void Set(float x, float y, float u, float v, const U8* color, const float* userData);
+
+        static void SetColor4ub(U32 count, Vertex* vertices, U8 r, U8 g, U8 b, U8 a);
+        static void SetColor(U32 count, Vertex* vertices, float r, float g, float b, float a);
+    };
+
+    typedef U16 Index;
+
+    Geometry(Vex_Allocator* allocator, Mode mode, U32 vertexCount, U32 indexCount, bool storedOnGPU);
+    Geometry(const Geometry& geometry);
+    ~Geometry() override;
+
+    ResourceType GetType() const override { return kGeometry; }
+    void Allocate() override;
+    void Deallocate() override;
+    virtual bool RequiresCopy() const { return true; }
+
+    Mode GetPrimitiveType() const { return fMode; }
+    void SetPrimitiveType(Mode mode) { fMode = mode; }
+    U32 GetVerticesAllocated() const { return fVerticesAllocated; }
+    U32 GetIndicesAllocated() const { return fIndicesAllocated; }
+    bool GetStoredOnGPU() const { return fStoredOnGPU; }
+    U32 GetVerticesUsed() const { return fVerticesUsed; }
+    void SetVerticesUsed(U32 n) { fVerticesUsed = n; }
+    U32 GetIndicesUsed() const { return fIndicesUsed; }
+    void SetIndicesUsed(U32 n) { fIndicesUsed = n; }
+    Vertex* GetVertexData() { return fVertexData; }
+    const Vertex* GetVertexData() const { return fVertexData; }
+    Index* GetIndexData() { return fIndexData; }
+    const Index* GetIndexData() const { return fIndexData; }
+
+    void Resize(U32 vertexCount, U32 indexCount, bool copy);
+    void Resize(U32 vertexCount, bool copy) { Resize(vertexCount, 0, copy); }
+    void Append(const Vertex& vertex);
+
+    bool HitTest(float x, float y) const;
+
+    void AttachPerVertexColors(Array<U32>* colors, U32 count);
+    const U32* GetPerVertexColorData() const;
+    bool SetVertexColor(U32 index, U32 color);
+
+private:
+    static void PadColors(Array<U32>* colors, U32 count);
+
+    Mode fMode;
+    U32 fVerticesAllocated;
+    U32 fIndicesAllocated;
+    bool fStoredOnGPU;
+    Array<U32>* fPerVertexColors;
+    Vertex* fVertexData;
+    Index* fIndexData;
+    U32 fVerticesUsed;
+    U32 fIndicesUsed;
+};
+
+static_assert(sizeof(Geometry::Vertex) == 44, "the vertex layout is 44 bytes");
+
+// Power-of-two sized batch geometries, reused every other frame.
+class GeometryPool {
+public:
+    class Bucket {
+    public:
+        Bucket(Vex_Allocator* allocator, U32 vertexCount);
+        ~Bucket();
+        Geometry* GetOrCreate();
+        void Reset() { fUsed = 0; }
+        U32 GetVertexCount() const { return fVertexCount; }
+        S32 Count() const { return fGeometries.Length(); }
+
+    private:
+        Vex_Allocator* fAllocator;
+        PtrArray<Geometry> fGeometries;
+        U32 fVertexCount;
+        U32 fUsed;
+    };
+
+    GeometryPool(Vex_Allocator* allocator, U32 minimumVertexCount);
+    ~GeometryPool();
+
+    GeometryPool(const GeometryPool&) = delete;
+    GeometryPool& operator=(const GeometryPool&) = delete;
+
+    Geometry* GetOrCreate(U32 vertexCount);
+    void Swap();
+
+    S32 BackBucketCount() const { return fBack->Length(); }
+
+private:
+    Vex_Allocator* fAllocator;
+    PtrArray<Bucket>* fFront;
+    PtrArray<Bucket>* fBack;
+    U32 fMinimumVertexCount;
+    int fLog2Minimum;
+};
+
+} // namespace Vex

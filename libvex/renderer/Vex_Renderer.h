@@ -1,0 +1,242 @@
+// The front end through which the display model draws: draw requests become
+// commands recorded into a command buffer (consecutive triangle strips that
+// share all state merge into one draw from a pooled vertex buffer); Swap gives
+// resources their back-end objects and exchanges the buffers; Render executes
+// the recorded stream. No GL call happens while a frame is recorded.
+//
+// A frame:
+//     renderer.BeginFrame(totalTime, deltaTime, xContentScale, yContentScale);
+//     renderer.SetFrameBufferObject(nullptr);     // the screen
+//     renderer.SetViewport(0, 0, width, height);
+//     renderer.SetFrustum(view, projection);
+//     renderer.Clear(r, g, b, a);
+//     renderer.Insert(&renderData);  ...         // PushMask/PopMask around masked draws
+//     renderer.EndFrame();
+//     renderer.Swap();                             // GL context current from here on
+//     renderer.Render();
+//     surface->Flush();
+#pragma once
+
+#include "Vex_Allocator.h"
+#include "Vex_Array.h"
+#include "Vex_Geometry.h"
+#include "Vex_Program.h"
+#include "Vex_RenderTypes.h"
+
+namespace Vex {
+
+class CommandBuffer;
+class CPUResource;
+class FrameBufferObject;
+class GPUResource;
+class MCPUResourceObserver;
+class Texture;
+class Uniform;
+
+// One draw. The renderer never owns what it points to.
+struct RenderData {
+    RenderData();
+
+    void Log(const char* label) const;
+
+    Geometry* fGeometry;
+    Program* fProgram;
+    Texture* fFillTexture0;
+    Texture* fFillTexture1;
+    Texture* fMaskTexture;
+    Uniform* fMaskUniform;
+    Uniform* fUserUniform0;
+    Uniform* fUserUniform1;
+    Uniform* fUserUniform2;
+    Uniform* fUserUniform3;
+    BlendMode fBlendMode;
+    RenderTypes::BlendEquation fBlendEquation;
+};
+
+class Renderer {
+public:
+    // The most masks that apply at once (program versions 1-3).
+    enum { kMaxMaskCount = 3 };
+
+    struct Statistics {
+        Statistics();
+        void Log() const;
+
+        float fResourceCreateTime;
+        float fResourceUpdateTime;
+        float fResourceDestroyTime;
+        float fPreparationTime;
+        float fRenderTimeCPU;
+        float fRenderTimeGPU;
+        U32 fDrawCallCount;
+        U32 fTriangleCount;
+        U32 fLineCount;
+        U32 fGeometryBindCount;
+        U32 fProgramBindCount;
+        U32 fTextureBindCount;
+        U32 fUniformBindCount;
+    };
+
+    explicit Renderer(Vex_Allocator* allocator);
+    virtual ~Renderer();
+
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Needs the GL context.
+    virtual void Initialize();
+    virtual void BeginFrame(float totalTime, float deltaTime, float xContentScale, float yContentScale);
+    virtual void EndFrame();
+    virtual GPUResource* Create(const CPUResource* resource) = 0;
+
+    // Runs the create, update and destroy queues, then exchanges the buffers.
+    void Swap();
+    // Executes the recorded stream.
+    void Render();
+
+    void Insert(const RenderData* data);
+
+    void QueueCreate(CPUResource* resource);
+    void QueueUpdate(CPUResource* resource);
+    void QueueDestroy(GPUResource* resource);
+    // Forgets a CPU resource that is being deleted (it leaves the queues).
+    void Forget(CPUResource* resource);
+    void DestroyQueuedGPUResources();
+    // Drops every back-end object (context lost or released); they are made
+    // again on next use.
+    void ReleaseGPUResources();
+
+    void SetCPUResourceObserver(MCPUResourceObserver* observer);
+    MCPUResourceObserver* GetCPUResourceObserver() const { return fCPUResourceObserver; }
+
+    void TallyTimeDependency(bool usesTime)
+    {
+        if (usesTime) {
+            ++fTimeDependencyCount;
+        }
+    }
+    S32 GetTimeDependencyCount() const { return fTimeDependencyCount; }
+
+    void SetFrustum(const float* viewMatrix, const float* projMatrix);
+    void GetFrustum(float* viewMatrix, float* projMatrix) const;
+    void SetViewport(S32 x, S32 y, S32 width, S32 height);
+    void GetViewport(S32& x, S32& y, S32& width, S32& height) const;
+    void SetScissor(S32 x, S32 y, S32 width, S32 height);
+    void GetScissor(S32& x, S32& y, S32& width, S32& height) const;
+    void SetScissorEnabled(bool enabled);
+    bool GetScissorEnabled() const { return fScissorEnabled; }
+    void SetMultisampleEnabled(bool enabled);
+    bool GetMultisampleEnabled() const { return fMultisampleEnabled; }
+    void Clear(float r, float g, float b, float a);
+    void SetFrameBufferObject(FrameBufferObject* fbo);
+    FrameBufferObject* GetFrameBufferObject() const { return fFrameBufferObject; }
+    void BindTexture(Texture* texture, U32 unit);
+    void BindUniform(Uniform* uniform, U32 slot);
+
+    void PushMask(Texture* maskTexture, Uniform* maskMatrix);
+    void PopMask();
+    void PushMaskCount();
+    void PopMaskCount();
+    U32 GetMaskCount() const { return fMaskCount[fMaskCountIndex]; }
+
+    void SetWireframeEnabled(bool enabled) { fWireframeEnabled = enabled; }
+    bool GetWireframeEnabled() const { return fWireframeEnabled; }
+    void SetStatisticsEnabled(bool enabled) { fStatisticsEnabled = enabled; }
+    bool GetStatisticsEnabled() const { return fStatisticsEnabled; }
+    const Statistics& GetFrameStatistics() const { return fStatistics; }
+    void SetMaximumRenderDataCount(U32 count) { fMaxRenderDataCount = count; }
+    U32 GetMaximumRenderDataCount() const { return fMaxRenderDataCount; }
+
+    static S32 GetMaxTextureSize();
+    static const char* GetGlString(const char* name);
+    static bool GetGpuSupportsHighPrecisionFragmentShaders();
+    static S32 GetMaxVertexTextureUnits();
+
+    // The buffer being recorded and the one Render executes (for inspection).
+    CommandBuffer* GetBackCommandBuffer() const { return fBackCommandBuffer; }
+    CommandBuffer* GetFrontCommandBuffer() const { return fFrontCommandBuffer; }
+    GeometryPool* GetGeometryPool() const { return fGeometryPool; }
+    Uniform* GetTotalTimeUniform() const { return fTotalTime; }
+
+protected:
+    Vex_Allocator* fAllocator;
+    CommandBuffer* fFrontCommandBuffer;
+    CommandBuffer* fBackCommandBuffer;
+
+private:
+    void CheckAndInsertDrawCommand();
+    void UpdateBatch(bool keep, bool previousOnGPU, U32 vertexCount);
+    void FlushBatch();
+    void CopyVertexData(const Geometry* geometry, Geometry::Vertex* destination);
+    U32 NeededVertexCount(const Geometry* geometry) const;
+    void RecordBindGeometry(Geometry* geometry);
+    bool IsDirectPath(const Geometry* geometry) const;
+    void WarnTooManyMasks();
+
+    MCPUResourceObserver* fCPUResourceObserver;
+    Array<CPUResource*> fCreateQueue;
+    Array<CPUResource*> fUpdateQueue;
+    Array<GPUResource*> fDestroyQueue;
+    // Objects whose CPU resources died during the frame: destroyed once the
+    // stream that may still name them has run.
+    Array<GPUResource*> fPendingDestroyQueue;
+    GeometryPool* fGeometryPool;
+    Uniform* fViewProjectionMatrix;
+    Uniform* fTotalTime;
+    Uniform* fDeltaTime;
+    Uniform* fTexelSize;
+    Uniform* fContentScale;
+    S32 fMaskCountIndex;
+    Array<U32> fMaskCount;
+    U32 fCurrentProgramMaskCount;
+    bool fWireframeEnabled;
+    bool fStatisticsEnabled;
+    bool fWarnedMaskCount;
+    Statistics fStatistics;
+    U64 fStartTime;
+    float fViewMatrix[16];
+    float fProjMatrix[16];
+    S32 fViewport[4];
+    S32 fScissor[4];
+    bool fScissorEnabled;
+    bool fMultisampleEnabled;
+    FrameBufferObject* fFrameBufferObject;
+    RenderData fPrevious;
+    // The geometry whose back-end object the stream binds last.
+    Geometry* fBoundGeometry;
+    U32 fVertexOffset;
+    U32 fVertexCount;
+    U32 fIndexOffset;
+    U32 fIndexCount;
+    U32 fInsertionLimit;
+    U32 fRenderDataCount;
+    U32 fMaxRenderDataCount;
+    S32 fDegenerateVertexCount;
+    U32 fCachedVertexOffset;
+    U32 fCachedVertexCount;
+    Geometry::Mode fPreviousPrimitiveType;
+    Geometry* fCurrentGeometry;
+    float fContentScaleX;
+    float fContentScaleY;
+    S32 fTimeDependencyCount;
+};
+
+// Matrices are float arrays in column-major order: element [column * size + row].
+void Translation3x3(float tx, float ty, float* out);
+void Scale3x3(float sx, float sy, float* out);
+void Rotation3x3(float degrees, float* out);
+void Multiply3x3(const float* a, const float* b, float* out);
+void Multiply4x4(const float* a, const float* b, float* out);
+void MultiplyVec3Mat3(const float* v, const float* m, float* out);
+void MultiplyVec4Mat4(const float* v, const float* m, float* out);
+void ClipToWindow(const float* clip, float width, float height, float* out);
+void CreateViewMatrix(float eyeX, float eyeY, float eyeZ, float centerX, float centerY, float centerZ, float upX,
+    float upY, float upZ, float* out);
+void CreateOrthoMatrix(float left, float right, float bottom, float top, float zNear, float zFar, float* out);
+void CreatePerspectiveMatrix(float fovy, float aspect, float zNear, float zFar, float* out);
+
+} // namespace Vex
+
+U64 Vex_GetPreciseAbsoluteTime();
+U64 Vex_PreciseAbsoluteToMilliseconds(U64 t);
+U64 Vex_PreciseAbsoluteToMicroseconds(U64 t);
