@@ -2,6 +2,7 @@
 // the behaviour of the "init", "shell", "runtime", "launchpad" and "json" chunks
 // in a plain Lua state of the engine's core.
 #include "Vex_EmbeddedModuleList.h"
+#include "Vex_LuaProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -590,6 +591,97 @@ TEST_F(EmbeddedInitWithLibraries, DisplayHelpers) {
         network = nil
     )lua"));
     EXPECT_EQ("newImage,y.png,docs,10,20", Calls());
+}
+
+// --- init: the DisplayObject class behind real proxy tables ---------------------------
+
+namespace {
+
+int RecordHasListener(lua_State* L) {
+    lua_getglobal(L, "hasCalls");
+    lua_pushfstring(L, "%s%s,%s ", lua_tostring(L, -1) ? lua_tostring(L, -1) : "", luaL_checkstring(L, 2),
+                    lua_toboolean(L, 3) ? "true" : "false");
+    lua_setglobal(L, "hasCalls");
+    return 0;
+}
+
+// A property table that knows "x" and the method "_setHasListener".
+struct FakeProperties : Vex::LuaProxyVTable {
+    int ValueForKey(lua_State* L, const Vex::MLuaProxyable&, const char key[], bool) const override {
+        if (key && std::strcmp(key, "x") == 0) {
+            lua_pushnumber(L, 5);
+            return 1;
+        }
+        if (key && std::strcmp(key, "_setHasListener") == 0) {
+            lua_pushcfunction(L, RecordHasListener);
+            return 1;
+        }
+        return 0;
+    }
+};
+
+struct FakeObject : Vex::MLuaProxyable {
+    const FakeProperties* properties;
+    Vex::LuaProxy* proxy = nullptr;
+    explicit FakeObject(const FakeProperties& p) : properties(&p) {}
+    void InitProxy(lua_State* L) override {
+        if (!proxy) proxy = new Vex::LuaProxy(L, *this, *properties, "DisplayObject");
+    }
+    Vex::LuaProxy* GetProxy() const override { return proxy; }
+    void DetachProxy() override { proxy = nullptr; }
+};
+
+}  // namespace
+
+TEST(EmbeddedInit, DisplayObjectProxiesDispatchThroughTheRegisteredClass) {
+    FakeProperties properties;
+    FakeObject a(properties), b(properties);  // outlive the state: its collector detaches them
+    LuaState s;
+    Vex::LuaProxy::Initialize(s.L);
+    lua_newtable(s.L);
+    lua_pushcfunction(s.L, Vex::LuaProxy::ProxyIndex);
+    lua_setfield(s.L, -2, "__proxyindex");
+    lua_pushcfunction(s.L, Vex::LuaProxy::ProxyNewIndex);
+    lua_setfield(s.L, -2, "__proxynewindex");
+    lua_pushcfunction(s.L, Vex::LuaProxy::ProxyRegister);
+    lua_setfield(s.L, -2, "__proxyregister");
+    lua_setglobal(s.L, "system");
+    ASSERT_EQ("", s.RunChunk(Vex::luaload_init));
+
+    a.InitProxy(s.L);
+    b.InitProxy(s.L);
+    a.proxy->PushTable(s.L);
+    lua_setglobal(s.L, "a");
+    b.proxy->PushTable(s.L);
+    lua_setglobal(s.L, "b");
+    EXPECT_EQ("", s.Run(R"lua(
+        assert(a.x == 5 and type(a._class) == "table")
+        local log = {}
+        local function onTap(event) log[#log + 1] = event.name .. ":" .. tostring(event.target == a); return true end
+        local t = { tap = function(self, event) log[#log + 1] = "table" end }
+        assert(a:addEventListener("tap", onTap))
+        assert(a:addEventListener("tap", t))
+        assert(rawget(a, "_functionListeners").tap[1] == onTap, "listeners live on the proxy table")
+        assert(not b:hasEventListener("tap", onTap), "listeners are not shared between objects")
+        assert(hasCalls == "tap,true ", tostring(hasCalls))
+        assert(a:dispatchEvent({ name = "tap", target = a }) == true)
+        assert(table.concat(log, " ") == "tap:true table", table.concat(log, " "))
+        assert(b:dispatchEvent({ name = "tap" }) == false)
+        a:removeEventListener("tap", onTap)
+        a:removeEventListener("tap", t)
+        assert(hasCalls == "tap,true tap,false ", tostring(hasCalls))
+
+        -- Physics counting is shared with Runtime: begin once, end once.
+        local physics = {}
+        system.beginListener = function(name) physics[#physics + 1] = "begin:" .. name end
+        system.endListener = function(name) physics[#physics + 1] = "end:" .. name end
+        local f = function() end
+        a:addEventListener("collision", f)
+        Runtime:addEventListener("collision", f)
+        a:removeEventListener("collision", f)
+        Runtime:removeEventListener("collision", f)
+        assert(table.concat(physics, " ") == "begin:collision end:collision", table.concat(physics, " "))
+    )lua"));
 }
 
 // --- init: require ----------------------------------------------------------------------
