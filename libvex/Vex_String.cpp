@@ -1,5 +1,6 @@
 #include "Vex_String.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -343,13 +344,13 @@ void StringArray::SetElement(S32 index, const char* text)
 
 S32 StringArray::IndexOf(const void* base, const void* pointer, S32 count, S32 defaultIndex)
 {
-    const char* b = static_cast<const char*>(base);
-    const char* p = static_cast<const char*>(pointer);
-    if (!b || !p || p < b) {
+    const uintptr_t b = reinterpret_cast<uintptr_t>(base);
+    const uintptr_t p = reinterpret_cast<uintptr_t>(pointer);
+    if (!base || !pointer || p < b || count <= 0) {
         return defaultIndex;
     }
-    const ptrdiff_t k = p - b;
-    return k < count ? S32(k) : defaultIndex;
+    const uintptr_t k = p - b;
+    return k < uintptr_t(count) ? S32(k) : defaultIndex;
 }
 
 } // namespace Vex

@@ -8,8 +8,8 @@ namespace Vex {
 
 class StringHash {
 public:
-    static const U32 kSeedCount = 34;
-    static const U32 kMaxTableSize = 254;
+    static constexpr U32 kSeedCount = 34;
+    static constexpr U32 kMaxTableSize = 254;
 
     // Keys may end in one punctuation character (e.g. "stageBounds#"), which is
     // dropped. seedIndex (0..33) and hashLength are where the search starts.
