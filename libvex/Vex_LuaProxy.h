@@ -12,7 +12,7 @@ namespace Vex {
 class LuaProxy {
 public:
     // Registry reference meaning "none".
-    static const int kNoRef = -2;
+    static constexpr int kNoRef = -2;
 
     // Registry names of the userdata metatables.
     static const char kProxyMetatableName[];          // "Proxy"

@@ -34,7 +34,7 @@ public:
     };
 
     // Time of a marker recording that a nested profile closed here.
-    static const int64_t kNestedCloseTime = -1;
+    static constexpr int64_t kNestedCloseTime = -1;
 
     struct StoredEntry : Entry {
         StoredEntry(const Entry& entry, int64_t entryTime) : Entry(entry), time(entryTime) {}
