@@ -45,6 +45,7 @@ function(vex_embedded_lua name source)
       COMMENT "Assembling Lua module ${name}" VERBATIM)
   endif()
 
+  # Stripped chunks carry no name; with debug information, messages read "name:line:".
   set(debug "")
   if(PLAYSHELL_EMBED_DEBUG_INFO)
     set(debug "-g")
@@ -52,7 +53,7 @@ function(vex_embedded_lua name source)
   set(chunk "${VEX_EMBED_DIR}/${ident}.lu")
   set(cpp "${VEX_EMBED_DIR}/Vex_Embedded_${ident}.cpp")
   add_custom_command(OUTPUT "${chunk}"
-    COMMAND vexc ${debug} -n "${name}" -o "${chunk}" "${lua}"
+    COMMAND vexc ${debug} -n "=${name}" -o "${chunk}" "${lua}"
     DEPENDS "${lua}" vexc
     COMMENT "Compiling Lua module ${name}" VERBATIM)
   add_custom_command(OUTPUT "${cpp}"
@@ -95,6 +96,11 @@ vex_embedded_lua(json      json.lua           PRELOAD json INCLUDE "DKJSON=${VEX
 # ------------------------------------------------------------------------------
 
 # Declarations and the module table.
+if(PLAYSHELL_EMBED_DEBUG_INFO)
+  set(keep_debug true)
+else()
+  set(keep_debug false)
+endif()
 set(decls "")
 set(entries "")
 set(i 0)
@@ -130,6 +136,7 @@ namespace Vex {
 extern const EmbeddedModule kEmbeddedModules[] = {
 ${entries}};
 extern const size_t kEmbeddedModuleCount = sizeof(kEmbeddedModules) / sizeof(kEmbeddedModules[0]);
+extern const bool kEmbeddedModulesKeepDebugInfo = ${keep_debug};
 
 }  // namespace Vex
 " @ONLY)

@@ -45,6 +45,10 @@ struct EmbeddedModule {
     lua_CFunction opener;      // package.preload function (no upvalues); null when not preloaded
 };
 
+// True when the chunks were built with debug information (the build option
+// PLAYSHELL_EMBED_DEBUG_INFO); they are stripped otherwise.
+extern const bool kEmbeddedModulesKeepDebugInfo;
+
 // Every embedded module, in the order of the module list.
 const EmbeddedModule* GetEmbeddedModules(size_t* count);
 

@@ -69,8 +69,8 @@ TEST(EmbeddedModules, EveryChunkIsInTheEngineFormatAndLoads) {
         ASSERT_GT(size, sizeof kEngineHeader);
         EXPECT_EQ(0, std::memcmp(bytes, kEngineHeader, sizeof kEngineHeader));
 
-        // The loader pushes a function without line information (the chunk
-        // is stripped).
+        // The loader pushes a function, without line information unless the
+        // build keeps it.
         LuaState s;
         ASSERT_EQ(0, m.loader(s.L)) << lua_tostring(s.L, -1);
         ASSERT_TRUE(lua_isfunction(s.L, -1));
@@ -81,7 +81,7 @@ TEST(EmbeddedModules, EveryChunkIsInTheEngineFormatAndLoads) {
         ASSERT_EQ(0, lua_pcall(s.L, 2, 1, 0));
         lua_getfield(s.L, -1, "activelines");
         lua_pushnil(s.L);
-        EXPECT_EQ(0, lua_next(s.L, -2)) << "chunk keeps line information";
+        EXPECT_EQ(Vex::kEmbeddedModulesKeepDebugInfo, lua_next(s.L, -2) != 0) << "line information";
 
         EXPECT_EQ(&m, Vex::FindEmbeddedModule(m.name));
         EXPECT_EQ(m.loader, Vex::GetEmbeddedModuleLoader(m.name));
