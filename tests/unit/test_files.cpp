@@ -166,17 +166,28 @@ TEST_F(FileUtilsTest, DeleteDirectoryNeverFollowsSymbolicLinks)
 
 TEST_F(FileUtilsTest, DeleteDirectoryReportsAnEntryItCannotRemove)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop root";
+    // A tree deeper than a path can name: its bottom cannot be reached by path,
+    // so the delete reports the entry it failed on and stops.
+    ASSERT_TRUE(Vex_MakeDirectory(Path("t").c_str()));
+    WriteText(Path("t/zz-after"), "z");
+    std::string level(200, 'd');
+    int fd = open(Path("t").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 24; i++) {
+        ASSERT_EQ(mkdirat(fd, level.c_str(), 0755), 0);
+        int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
     }
-    ASSERT_TRUE(Vex_MakeDirectory(Path("t/locked").c_str()));
-    WriteText(Path("t/locked/f"), "f");
-    chmod(Path("t/locked").c_str(), 0555);
+    close(fd);
+
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Vex_DeleteDirectory(Path("t").c_str()));
     std::string err = testing::internal::GetCapturedStderr();
-    chmod(Path("t/locked").c_str(), 0755);
-    EXPECT_NE(err.find("Vex_DeleteDirectory: failed for '" + Path("t/locked/f") + "'"), std::string::npos) << err;
+    EXPECT_NE(err.find("Vex_DeleteDirectory: failed for '" + Path("t/" + level + "/")), std::string::npos) << err;
+    EXPECT_TRUE(Vex_FileExists(Path("t").c_str()));
+    ASSERT_EQ(system(("rm -rf '" + Path("t") + "'").c_str()), 0);
 }
 
 TEST_F(FileUtilsTest, ListDirectoryGivesFullPaths)
