@@ -1,0 +1,215 @@
+#include "Vex_LinuxEventScript.h"
+
+#include "Vex_DeviceOrientation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace Vex {
+
+namespace {
+
+bool ParseNumber(const std::string& token, double& value)
+{
+    if (token.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(token.c_str(), &end);
+    return errno == 0 && end && *end == '\0';
+}
+
+bool ParseInteger(const std::string& token, long& value)
+{
+    if (token.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(token.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+
+bool OneOf(const std::string& word, std::initializer_list<const char*> words)
+{
+    for (const char* w : words) {
+        if (word == w) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+const char* LinuxScriptedEvent::KindName(Kind kind)
+{
+    switch (kind) {
+    case kTouch:
+        return "touch";
+    case kMouse:
+        return "mouse";
+    case kKey:
+        return "key";
+    case kSuspend:
+        return "suspend";
+    case kResume:
+        return "resume";
+    case kExit:
+        return "exit";
+    case kMemoryWarning:
+        return "memoryWarning";
+    case kOrientation:
+        return "orientation";
+    }
+    return "";
+}
+
+bool LinuxEventScript::Load(const char* path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::string("cannot read the events file ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), path, error);
+}
+
+bool LinuxEventScript::Parse(const std::string& text, const std::string& source, std::string& error)
+{
+    std::vector<LinuxScriptedEvent> events;
+    std::istringstream lines(text);
+    std::string lineText;
+    int lineNumber = 0;
+    while (std::getline(lines, lineText)) {
+        ++lineNumber;
+        if (!lineText.empty() && lineText.back() == '\r') {
+            lineText.pop_back();
+        }
+        std::istringstream words(lineText);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            w.push_back(word);
+        }
+        if (w.empty() || w[0][0] == '#') {
+            continue;
+        }
+        auto fail = [&](const std::string& reason) {
+            error = source + ", line " + std::to_string(lineNumber) + ": " + reason;
+            return false;
+        };
+
+        LinuxScriptedEvent e;
+        e.line = lineNumber;
+        if (w[0] != "frame" || w.size() < 3) {
+            return fail("expected 'frame N EVENT ...'");
+        }
+        if (!ParseInteger(w[1], e.frame) || e.frame < 1) {
+            return fail("the frame number must be a whole number from 1 on, not '" + w[1] + "'");
+        }
+        const std::string& name = w[2];
+        const size_t n = w.size() - 3;
+        const std::string* a = w.data() + 3;
+
+        if (name == "touch") {
+            e.kind = LinuxScriptedEvent::kTouch;
+            if (n < 3 || n > 4) {
+                return fail("expected 'touch PHASE X Y [ID]'");
+            }
+            e.phase = a[0];
+            if (!OneOf(e.phase, {"began", "moved", "stationary", "ended", "cancelled"})) {
+                return fail("unknown touch phase '" + e.phase + "'");
+            }
+            if (!ParseNumber(a[1], e.x) || !ParseNumber(a[2], e.y)) {
+                return fail("the touch position must be two numbers");
+            }
+            if (n == 4 && !ParseInteger(a[3], e.id)) {
+                return fail("the touch id must be a whole number");
+            }
+        } else if (name == "mouse") {
+            e.kind = LinuxScriptedEvent::kMouse;
+            if (n < 3) {
+                return fail("expected 'mouse TYPE X Y ...'");
+            }
+            e.phase = a[0];
+            if (!OneOf(e.phase, {"move", "down", "up", "drag", "scroll"})) {
+                return fail("unknown mouse event type '" + e.phase + "'");
+            }
+            if (!ParseNumber(a[1], e.x) || !ParseNumber(a[2], e.y)) {
+                return fail("the mouse position must be two numbers");
+            }
+            if (e.phase == "scroll") {
+                if (n != 5 || !ParseNumber(a[3], e.dx) || !ParseNumber(a[4], e.dy)) {
+                    return fail("expected 'mouse scroll X Y DX DY'");
+                }
+            } else {
+                for (size_t i = 3; i < n; ++i) {
+                    if (!OneOf(a[i], {"primary", "secondary", "middle"})) {
+                        return fail("unknown mouse button '" + a[i] + "'");
+                    }
+                    e.flags.push_back(a[i]);
+                }
+            }
+        } else if (name == "key") {
+            e.kind = LinuxScriptedEvent::kKey;
+            if (n < 2) {
+                return fail("expected 'key PHASE NAME [MODIFIER...]'");
+            }
+            e.phase = a[0];
+            if (!OneOf(e.phase, {"down", "up"})) {
+                return fail("unknown key phase '" + e.phase + "'");
+            }
+            e.keyName = a[1];
+            for (size_t i = 2; i < n; ++i) {
+                if (!OneOf(a[i], {"shift", "ctrl", "alt", "command"})) {
+                    return fail("unknown key modifier '" + a[i] + "'");
+                }
+                e.flags.push_back(a[i]);
+            }
+        } else if (name == "orientation") {
+            e.kind = LinuxScriptedEvent::kOrientation;
+            if (n != 1) {
+                return fail("expected 'orientation NAME'");
+            }
+            e.orientation = DeviceOrientation::GetTypeForString(a[0].c_str());
+            if (e.orientation == DeviceOrientation::kUnknown) {
+                return fail("unknown orientation '" + a[0] + "'");
+            }
+        } else if (OneOf(name, {"suspend", "resume", "exit", "memoryWarning"})) {
+            if (n != 0) {
+                return fail("'" + name + "' takes no arguments");
+            }
+            e.kind = name == "suspend"  ? LinuxScriptedEvent::kSuspend
+                     : name == "resume" ? LinuxScriptedEvent::kResume
+                     : name == "exit"   ? LinuxScriptedEvent::kExit
+                                        : LinuxScriptedEvent::kMemoryWarning;
+        } else {
+            return fail("unknown event '" + name + "'");
+        }
+        events.push_back(e);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const LinuxScriptedEvent& a, const LinuxScriptedEvent& b) { return a.frame < b.frame; });
+    fEvents.swap(events);
+    return true;
+}
+
+std::vector<const LinuxScriptedEvent*> LinuxEventScript::EventsAt(long frame) const
+{
+    std::vector<const LinuxScriptedEvent*> result;
+    for (const LinuxScriptedEvent& e : fEvents) {
+        if (e.frame == frame) {
+            result.push_back(&e);
+        }
+    }
+    return result;
+}
+
+} // namespace Vex

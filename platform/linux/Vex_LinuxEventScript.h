@@ -1,0 +1,62 @@
+// A script of platform events delivered at given frames (the --events file):
+// the stand-in for the device's event sources. One event per line:
+//   frame N touch PHASE X Y [ID]          began moved stationary ended cancelled
+//   frame N mouse TYPE X Y [BUTTON...]    move down up drag; primary secondary middle
+//   frame N mouse scroll X Y DX DY
+//   frame N key PHASE NAME [MODIFIER...]  down up; shift ctrl alt command
+//   frame N suspend | resume | exit | memoryWarning
+//   frame N orientation NAME              portrait landscapeRight ... faceDown
+// Blank lines and lines starting with '#' are ignored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Vex {
+
+struct LinuxScriptedEvent {
+    enum Kind {
+        kTouch,
+        kMouse,
+        kKey,
+        kSuspend,
+        kResume,
+        kExit,
+        kMemoryWarning,
+        kOrientation,
+    };
+
+    int line = 0;
+    long frame = 0;
+    Kind kind = kExit;
+    // Touch and key phase, or mouse type.
+    std::string phase;
+    double x = 0, y = 0;
+    double dx = 0, dy = 0;
+    // Touch id (multitouch); -1 for none.
+    long id = -1;
+    std::string keyName;
+    // Mouse buttons or key modifiers.
+    std::vector<std::string> flags;
+    int orientation = 0;
+
+    static const char* KindName(Kind kind);
+};
+
+class LinuxEventScript {
+public:
+    // Reads and parses a file; false with the reason in error.
+    bool Load(const char* path, std::string& error);
+    // Parses the text; source names it in messages.
+    bool Parse(const std::string& text, const std::string& source, std::string& error);
+
+    // The events of a frame, in the order of the file.
+    std::vector<const LinuxScriptedEvent*> EventsAt(long frame) const;
+    size_t GetCount() const { return fEvents.size(); }
+    bool IsEmpty() const { return fEvents.empty(); }
+
+private:
+    std::vector<LinuxScriptedEvent> fEvents;
+};
+
+} // namespace Vex

@@ -1,0 +1,192 @@
+#include "Vex_LinuxGLContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace Vex {
+
+namespace {
+
+std::string EglErrorText(const char* what)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%s (EGL error 0x%04x)", what, (unsigned)eglGetError());
+    return text;
+}
+
+} // namespace
+
+LinuxGLContext::LinuxGLContext()
+    : fWindow(nullptr), fSDLContext(nullptr), fDisplay(nullptr), fSurface(nullptr), fContext(nullptr), fWidth(0),
+      fHeight(0)
+{
+}
+
+bool LinuxGLContext::HasDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char* title, std::string& error)
+{
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot open the display: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        error = std::string("cannot create an OpenGL ES 2.0 context: ") + SDL_GetError();
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(0);
+
+    LinuxGLContext* result = new LinuxGLContext();
+    result->fWindow = window;
+    result->fSDLContext = context;
+    result->fWidth = width;
+    result->fHeight = height;
+    result->MakeCurrent();
+    return result;
+}
+
+LinuxGLContext* LinuxGLContext::CreateHeadless(int width, int height, std::string& error)
+{
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+        error = "EGL has no eglGetPlatformDisplayEXT";
+        return nullptr;
+    }
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+        error = EglErrorText("cannot initialise the surfaceless EGL display");
+        return nullptr;
+    }
+    const EGLint configAttributes[] = {
+        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+        EGL_DEPTH_SIZE, 24, EGL_NONE,
+    };
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1) {
+        const EGLint fallbackAttributes[] = {
+            EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE,
+        };
+        if (!eglChooseConfig(display, fallbackAttributes, &config, 1, &count) || count < 1) {
+            error = EglErrorText("no pbuffer configuration for OpenGL ES 2.0");
+            eglTerminate(display);
+            return nullptr;
+        }
+    }
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
+    if (surface == EGL_NO_SURFACE) {
+        error = EglErrorText("cannot create the pbuffer");
+        eglTerminate(display);
+        return nullptr;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT) {
+        error = EglErrorText("cannot create an OpenGL ES 2.0 context");
+        eglDestroySurface(display, surface);
+        eglTerminate(display);
+        return nullptr;
+    }
+
+    LinuxGLContext* result = new LinuxGLContext();
+    result->fDisplay = display;
+    result->fSurface = surface;
+    result->fContext = context;
+    result->fWidth = width;
+    result->fHeight = height;
+    result->MakeCurrent();
+    return result;
+}
+
+LinuxGLContext::~LinuxGLContext()
+{
+    if (fWindow) {
+        SDL_GL_MakeCurrent(fWindow, nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(fSDLContext));
+        SDL_DestroyWindow(fWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    } else if (fDisplay) {
+        EGLDisplay display = static_cast<EGLDisplay>(fDisplay);
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display, static_cast<EGLContext>(fContext));
+        eglDestroySurface(display, static_cast<EGLSurface>(fSurface));
+        eglTerminate(display);
+        eglReleaseThread();
+    }
+}
+
+void LinuxGLContext::MakeCurrent() const
+{
+    if (fWindow) {
+        SDL_GL_MakeCurrent(fWindow, static_cast<SDL_GLContext>(fSDLContext));
+    } else if (fDisplay) {
+        EGLSurface surface = static_cast<EGLSurface>(fSurface);
+        eglMakeCurrent(static_cast<EGLDisplay>(fDisplay), surface, surface, static_cast<EGLContext>(fContext));
+    }
+}
+
+void LinuxGLContext::Swap() const
+{
+    if (fWindow) {
+        SDL_GL_SwapWindow(fWindow);
+    }
+}
+
+int LinuxGLContext::Width() const
+{
+    if (fWindow) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(fWindow, &w, &h);
+        return w;
+    }
+    return fWidth;
+}
+
+int LinuxGLContext::Height() const
+{
+    if (fWindow) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(fWindow, &w, &h);
+        return h;
+    }
+    return fHeight;
+}
+
+} // namespace Vex

@@ -1,0 +1,47 @@
+// The process's OpenGL ES 2.0 context: in an SDL window (through EGL) when a
+// display is available, or on a pbuffer of Mesa's surfaceless EGL platform.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+namespace Vex {
+
+class LinuxGLContext {
+public:
+    // Opens a window of width x height pixels titled title; null with a reason
+    // in error when no window or context can be made.
+    static LinuxGLContext* CreateWindowed(int width, int height, const char* title, std::string& error);
+    // A pbuffer of width x height pixels without any display.
+    static LinuxGLContext* CreateHeadless(int width, int height, std::string& error);
+    // True when DISPLAY or WAYLAND_DISPLAY names a display.
+    static bool HasDisplay();
+
+    ~LinuxGLContext();
+
+    LinuxGLContext(const LinuxGLContext&) = delete;
+    LinuxGLContext& operator=(const LinuxGLContext&) = delete;
+
+    void MakeCurrent() const;
+    // Presents the back buffer (a window); nothing for a pbuffer.
+    void Swap() const;
+    // Drawable size in pixels.
+    int Width() const;
+    int Height() const;
+    bool IsHeadless() const { return fWindow == nullptr; }
+    SDL_Window* GetWindow() const { return fWindow; }
+
+private:
+    LinuxGLContext();
+
+    SDL_Window* fWindow;
+    void* fSDLContext;
+    void* fDisplay;
+    void* fSurface;
+    void* fContext;
+    int fWidth;
+    int fHeight;
+};
+
+} // namespace Vex

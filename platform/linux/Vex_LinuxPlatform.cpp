@@ -1,0 +1,489 @@
+#include "Vex_LinuxPlatform.h"
+
+#include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxScreenSurface.h"
+#include "Vex_LinuxTimer.h"
+
+#include "Vex_Console.h"
+#include "Vex_FileUtils.h"
+#include "Vex_OperationResult.h"
+#include "Vex_PlatformSurface.h"
+#include "Vex_Preference.h"
+#include "Vex_String.h"
+
+#include "lua.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace Vex {
+
+namespace {
+
+const char kNotAvailable[] = "Preferences are not available on this platform.";
+
+// The part of LANG / LC_ALL before the encoding, e.g. "en_US".
+std::string LocaleIdentifier()
+{
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value && *value && std::strcmp(value, "C") != 0 && std::strcmp(value, "POSIX") != 0) {
+            std::string id(value);
+            const size_t cut = id.find_first_of(".@");
+            if (cut != std::string::npos) {
+                id.erase(cut);
+            }
+            if (!id.empty()) {
+                return id;
+            }
+        }
+    }
+    return "en_US";
+}
+
+} // namespace
+
+LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& resourceDir,
+                             const std::string& dataDir)
+    : fAllocator(Vex_AllocatorCreate()), fContext(context), fResourceDir(resourceDir), fDataDir(dataDir),
+      fHasOverrideDir4(false), fHasOverrideDir5(false), fTimer(nullptr), fHasRaisedError(false), fNoticeCount(0),
+      fTapDelay(0.f), fIdleTimer(true)
+{
+    while (fResourceDir.size() > 1 && fResourceDir.back() == '/') {
+        fResourceDir.pop_back();
+    }
+    while (fDataDir.size() > 1 && fDataDir.back() == '/') {
+        fDataDir.pop_back();
+    }
+    if (!fDataDir.empty()) {
+        const std::string documents = PathForDocumentsFile(nullptr);
+        const std::string tmp = PathForTmpFile(nullptr);
+        if (!Vex_MakeDirectory(documents.c_str()) || !Vex_MakeDirectory(tmp.c_str())) {
+            Vex_Printf("WARNING: cannot create the data directories under %s", fDataDir.c_str());
+        }
+    }
+}
+
+LinuxPlatform::~LinuxPlatform()
+{
+    Vex_AllocatorDestroy(fAllocator);
+}
+
+bool LinuxPlatform::IsContainedName(const char* filename)
+{
+    if (!filename) {
+        return true;
+    }
+    if (filename[0] == '/') {
+        return false;
+    }
+    const char* p = filename;
+    while (*p) {
+        const char* end = std::strchr(p, '/');
+        const size_t length = end ? (size_t)(end - p) : std::strlen(p);
+        if (length == 2 && p[0] == '.' && p[1] == '.') {
+            return false;
+        }
+        if (!end) {
+            break;
+        }
+        p = end + 1;
+    }
+    return true;
+}
+
+// ----------------------------------------------------------------------------
+// Paths
+
+std::string LinuxPlatform::AppendPathComponent(const char* filename, const std::string& directory) const
+{
+    if (directory.empty()) {
+        return std::string();
+    }
+    if (!filename) {
+        return directory;
+    }
+    std::string path = directory;
+    if (path.back() != '/') {
+        path += '/';
+    }
+    path += filename;
+    return path;
+}
+
+std::string LinuxPlatform::PathForResourceFile(const char* filename) const
+{
+    return AppendPathComponent(filename, fResourceDir);
+}
+
+std::string LinuxPlatform::PathForDocumentsFile(const char* filename) const
+{
+    return fDataDir.empty() ? std::string() : AppendPathComponent(filename, fDataDir + "/Documents");
+}
+
+std::string LinuxPlatform::PathForTmpFile(const char* filename) const
+{
+    return fDataDir.empty() ? std::string() : AppendPathComponent(filename, fDataDir + "/tmp");
+}
+
+std::string LinuxPlatform::PathForCachesFile(const char* filename) const
+{
+    return fDataDir.empty() ? std::string() : AppendPathComponent(filename, fDataDir + "/Library/Caches");
+}
+
+std::string LinuxPlatform::PathForApplicationSupportFile(const char* filename) const
+{
+    if (fDataDir.empty()) {
+        return std::string();
+    }
+    const std::string directory = fDataDir + "/Library/Application Support";
+    if (!Vex_IsDirectory(directory.c_str()) && !Vex_MakeDirectory(directory.c_str())) {
+        Vex_Printf("ERROR: failed to create application support directory: %s (%s)", directory.c_str(),
+                   std::strerror(errno));
+    }
+    return AppendPathComponent(filename, directory);
+}
+
+std::string LinuxPlatform::PathForPluginsFile(const char* filename) const
+{
+    return AppendPathComponent(filename, AppendPathComponent("tavrin-plugins", fResourceDir));
+}
+
+std::string LinuxPlatform::CachesSubdirectory(const char* name) const
+{
+    const std::string caches = PathForCachesFile(nullptr);
+    if (caches.empty()) {
+        return std::string();
+    }
+    const std::string directory = caches + "/" + name;
+    if (Vex_FileExists(directory.c_str())) {
+        return Vex_IsDirectory(directory.c_str()) ? directory : std::string();
+    }
+    return Vex_MakeDirectory(directory.c_str()) ? directory : std::string();
+}
+
+void LinuxPlatform::PathForFile(const char* filename, Directory baseDir, U32 flags, String& result) const
+{
+    result.Set(nullptr);
+    if (!IsContainedName(filename)) {
+        return;
+    }
+
+    std::string path;
+    switch (baseDir) {
+    case kResourceDir: {
+        const std::string candidates[] = {PathForResourceFile(filename),
+                                          filename ? PathForPluginsFile(filename) : std::string()};
+        for (const std::string& candidate : candidates) {
+            if (!candidate.empty() && Vex_FileExists(candidate.c_str())) {
+                path = candidate;
+                break;
+            }
+        }
+        break;
+    }
+    case kTmpDir:
+        path = PathForTmpFile(filename);
+        break;
+    case kSystemResourceDir:
+        path = PathForResourceFile(filename);
+        break;
+    case kOverrideDirA:
+        if (fHasOverrideDir4) {
+            path = AppendPathComponent(filename, fOverrideDir4);
+        }
+        break;
+    case kOverrideDirB:
+        if (fHasOverrideDir5) {
+            path = AppendPathComponent(filename, fOverrideDir5);
+        }
+        break;
+    case kCachesDir:
+    case kSystemCachesDir: {
+        const std::string directory = CachesSubdirectory(baseDir == kCachesDir ? "Caches" : ".system");
+        if (!directory.empty()) {
+            path = AppendPathComponent(filename, directory);
+        }
+        break;
+    }
+    case kPluginsDir:
+        path = PathForPluginsFile(filename);
+        break;
+    case kApplicationSupportDir:
+        path = PathForApplicationSupportFile(filename);
+        break;
+    default:
+        path = PathForDocumentsFile(filename);
+        break;
+    }
+
+    if (path.empty()) {
+        return;
+    }
+    if ((flags & kTestFileExists) && !Vex_FileExists(path.c_str())) {
+        return;
+    }
+    result.Set(path.c_str());
+}
+
+void LinuxPlatform::SetOverrideDirectory4(const char* path)
+{
+    fOverrideDir4 = path ? path : "";
+    fHasOverrideDir4 = true;
+}
+
+void LinuxPlatform::SetOverrideDirectory5(const char* path)
+{
+    fOverrideDir5 = path ? path : "";
+    fHasOverrideDir5 = true;
+}
+
+void LinuxPlatform::SetOverrideDirectory4Native(const std::string* path)
+{
+    if (path) {
+        SetOverrideDirectory4(path->c_str());
+    }
+}
+
+void LinuxPlatform::SetOverrideDirectory5Native(const std::string* path)
+{
+    if (path) {
+        SetOverrideDirectory5(path->c_str());
+    }
+}
+
+bool LinuxPlatform::FileExists(const char* path) const
+{
+    return path && Vex_FileExists(path);
+}
+
+bool LinuxPlatform::ValidateResourceFile(const char* filename, int size) const
+{
+    if (!filename || !IsContainedName(filename)) {
+        return false;
+    }
+    const std::string path = PathForResourceFile(filename);
+    struct stat info;
+    const long long actual = (!path.empty() && stat(path.c_str(), &info) == 0) ? (long long)info.st_size : 0;
+    return actual == (long long)size;
+}
+
+bool LinuxPlatform::RequestSystem(lua_State* L, const char* actionName, int optionsIndex) const
+{
+    if (!actionName || std::strcmp(actionName, "validateResourceFile") != 0) {
+        return false;
+    }
+    if (!L || optionsIndex == 0 || !lua_istable(L, optionsIndex)) {
+        return false;
+    }
+    lua_getfield(L, optionsIndex, "filename");
+    const char* filename = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    lua_getfield(L, optionsIndex, "size");
+    const bool hasSize = lua_type(L, -1) == LUA_TNUMBER;
+    const int size = hasSize ? (int)(float)lua_tonumber(L, -1) : -1;
+    bool result = false;
+    if (filename && hasSize && size >= 0) {
+        result = ValidateResourceFile(filename, size);
+    }
+    lua_pop(L, 2);
+    return result;
+}
+
+// ----------------------------------------------------------------------------
+// Life cycle, surfaces and timers
+
+Vex_Allocator* LinuxPlatform::GetAllocator() const
+{
+    return fAllocator;
+}
+
+MPlatformDevice* LinuxPlatform::GetDevice() const
+{
+    return nullptr;
+}
+
+void* LinuxPlatform::Reserved2() const
+{
+    return nullptr;
+}
+
+PlatformSurface* LinuxPlatform::CreateScreenSurface() const
+{
+    return fContext ? new LinuxScreenSurface(*fContext) : nullptr;
+}
+
+PlatformSurface* LinuxPlatform::CreateOffscreenSurface(const PlatformSurface& parent) const
+{
+    PlatformOffscreenSurface* surface = new PlatformOffscreenSurface(parent);
+    if (!surface->IsValid()) {
+        delete surface;
+        return nullptr;
+    }
+    return surface;
+}
+
+PlatformTimer* LinuxPlatform::CreateTimerWithCallback(MCallback& callback) const
+{
+    return new LinuxTimer(callback, *this);
+}
+
+void LinuxPlatform::BeginRuntime(const Runtime&) const {}
+void LinuxPlatform::EndRuntime(const Runtime&) const {}
+void LinuxPlatform::Suspend() const {}
+void LinuxPlatform::Resume() const {}
+
+void LinuxPlatform::RaiseError(int code, const char* message) const
+{
+    fHasRaisedError = true;
+    Vex_Printf("ERROR: %s", message ? message : "The runtime could not be created.");
+}
+
+void LinuxPlatform::RuntimeErrorNotification(const char* errorType, const char* message, const char*) const
+{
+    ++fNoticeCount;
+    std::string text = message ? message : "";
+    for (size_t at = text.find("?:0: "); at != std::string::npos; at = text.find("?:0: ", at)) {
+        text.erase(at, 5);
+    }
+    Vex_Printf("Runtime error notice: %s: %s", errorType ? errorType : "", text.c_str());
+}
+
+// ----------------------------------------------------------------------------
+// Services that this platform does not have (yet)
+
+PlatformBitmap* LinuxPlatform::CreateBitmap(const char*, bool) const { return nullptr; }
+PlatformBitmap* LinuxPlatform::CreateBitmapFromText(const char*, const PlatformFont&, const char*, float&, float,
+                                                    float) const
+{
+    return nullptr;
+}
+bool LinuxPlatform::SaveImageToPhotoLibrary(const char*) const { return false; }
+bool LinuxPlatform::SaveBitmap(PlatformBitmap*, const char*, float) const { return false; }
+bool LinuxPlatform::SaveBitmapToPhotoLibrary(PlatformBitmap*) const { return false; }
+bool LinuxPlatform::OpenURL(const char*) const { return false; }
+int LinuxPlatform::CanOpenURL(const char* url) const { return url ? 0 : -1; }
+int LinuxPlatform::GetFontMetrics(lua_State*, const PlatformFont&) const { return 0; }
+const MCrypto* LinuxPlatform::GetCrypto() const { return nullptr; }
+
+void LinuxPlatform::GetPreference(Category category, String* value) const
+{
+    if (!value) {
+        return;
+    }
+    const std::string identifier = LocaleIdentifier();
+    const size_t cut = identifier.find('_');
+    const std::string language = identifier.substr(0, cut);
+    const std::string country = cut == std::string::npos ? std::string() : identifier.substr(cut + 1);
+    switch (category) {
+    case kLocaleIdentifier:
+        value->Set(identifier.c_str());
+        break;
+    case kLocaleLanguage:
+    case kUILanguage:
+        value->Set(language.c_str());
+        break;
+    case kLocaleCountry:
+        value->Set(country.c_str());
+        break;
+    default:
+        value->Set(nullptr);
+        break;
+    }
+}
+
+PreferenceReadResult LinuxPlatform::GetPreference(const char*, const char*) const
+{
+    return PreferenceReadResult::FailedWith(kNotAvailable);
+}
+
+OperationResult LinuxPlatform::SetPreferences(const char*, const PreferenceCollection&) const
+{
+    return OperationResult::FailedWith(kNotAvailable);
+}
+
+OperationResult LinuxPlatform::DeletePreferences(const char*, const char**, U32) const
+{
+    return OperationResult::FailedWith(kNotAvailable);
+}
+
+PlatformEventSound* LinuxPlatform::CreateEventSound(const LuaStateHolder&, const char*) const { return nullptr; }
+void LinuxPlatform::ReleaseEventSound(PlatformEventSound*) const {}
+void LinuxPlatform::PlayEventSound(PlatformEventSound*) const {}
+PlatformAudioRecorder* LinuxPlatform::CreateAudioRecorder(const LuaStateHolder&, const char*) const
+{
+    return nullptr;
+}
+PlatformAudioPlayer* LinuxPlatform::GetAudioPlayer(const LuaStateHolder&) const { return nullptr; }
+PlatformVideoPlayer* LinuxPlatform::GetVideoPlayer(const LuaStateHolder&) const { return nullptr; }
+PlatformImageProvider* LinuxPlatform::GetImageProvider(const LuaStateHolder&) const { return nullptr; }
+PlatformVideoProvider* LinuxPlatform::GetVideoProvider(const LuaStateHolder&) const { return nullptr; }
+PlatformStoreProvider* LinuxPlatform::GetStoreProvider(const LuaStateHolder&) const { return nullptr; }
+void LinuxPlatform::SetStatusBarMode(int) const {}
+int LinuxPlatform::GetStatusBarMode() const { return 0; }
+int LinuxPlatform::GetStatusBarHeight() const { return 0; }
+int LinuxPlatform::GetTopStatusBarHeightPixels() const { return 0; }
+int LinuxPlatform::GetBottomStatusBarHeightPixels() const { return 0; }
+void LinuxPlatform::SetIdleTimer(bool enabled) const { fIdleTimer = enabled; }
+bool LinuxPlatform::GetIdleTimer() const { return fIdleTimer; }
+
+void LinuxPlatform::GetSafeAreaInsetsPixels(float& top, float& left, float& bottom, float& right) const
+{
+    top = left = bottom = right = 0.f;
+}
+
+void* LinuxPlatform::ShowNativeAlert(const char*, const char*, const char**, U32, LuaResource*) const
+{
+    return nullptr;
+}
+void LinuxPlatform::CancelNativeAlert(void*, S32) const {}
+void LinuxPlatform::SetActivityIndicator(bool) const {}
+PlatformWebPopup* LinuxPlatform::GetWebPopup() const { return nullptr; }
+bool LinuxPlatform::CanShowPopup(const char*) const { return false; }
+bool LinuxPlatform::ShowPopup(lua_State*, const char*, int) const { return false; }
+bool LinuxPlatform::HidePopup(const char*) const { return false; }
+PlatformDisplayObject* LinuxPlatform::CreateNativeTextBox(const Rect&) const { return nullptr; }
+PlatformDisplayObject* LinuxPlatform::CreateNativeTextField(const Rect&) const { return nullptr; }
+void LinuxPlatform::SetKeyboardFocus(PlatformDisplayObject*) const {}
+PlatformDisplayObject* LinuxPlatform::CreateNativeMapView(const Rect&) const { return nullptr; }
+PlatformDisplayObject* LinuxPlatform::CreateNativeWebView(const Rect&) const { return nullptr; }
+PlatformDisplayObject* LinuxPlatform::CreateNativeVideo(const Rect&) const { return nullptr; }
+void* LinuxPlatform::Reserved49() const { return nullptr; }
+float LinuxPlatform::GetStandardFontSize() const { return 17.f; }
+S32 LinuxPlatform::GetFontNames(lua_State*, int) const { return 0; }
+PlatformFont* LinuxPlatform::CreateFont(int, float) const { return nullptr; }
+PlatformFont* LinuxPlatform::CreateFont(const char*, float) const { return nullptr; }
+void LinuxPlatform::SetTapDelay(float seconds) const { fTapDelay = seconds; }
+float LinuxPlatform::GetTapDelay() const { return fTapDelay; }
+void* LinuxPlatform::ScheduleNotification(lua_State*, int) const { return nullptr; }
+void LinuxPlatform::ReleaseNotification(void*) const {}
+void LinuxPlatform::CancelNotification(void*) const {}
+void LinuxPlatform::Reserved59(void*) const {}
+void LinuxPlatform::Reserved60(void*) const {}
+bool LinuxPlatform::SetNativeProperty(lua_State*, const char*, int) const { return false; }
+int LinuxPlatform::GetNativeProperty(lua_State*, const char*) const { return 0; }
+int LinuxPlatform::PushSystemInfo(lua_State*, const char*) const { return 0; }
+int LinuxPlatform::SetSync(lua_State*) const { return 0; }
+int LinuxPlatform::GetSync(lua_State*) const { return 0; }
+S32 LinuxPlatform::Reserved74() const { return 0; }
+
+void* LinuxPlatform::NetworkRequest(lua_State*, const char*, const char*, LuaResource*, int) const
+{
+    return nullptr;
+}
+
+void* LinuxPlatform::NetworkDownload(lua_State*, const char*, const char*, LuaResource*, int, const char*,
+                                     Directory) const
+{
+    return nullptr;
+}
+
+PlatformReachability* LinuxPlatform::CreateReachability(const LuaResource&, int, const char*) const
+{
+    return nullptr;
+}
+
+bool LinuxPlatform::SupportsNetworkStatus() const { return false; }
+
+} // namespace Vex

@@ -1,0 +1,33 @@
+#include "Vex_LinuxRuntimeDelegate.h"
+
+#include "lua.h"
+
+namespace Vex {
+
+void LinuxRuntimeDelegate::DidLoadConfig(const Runtime&, lua_State* L) const
+{
+    lua_getglobal(L, "application");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 1);
+        lua_pushvalue(L, -1);
+        lua_setglobal(L, "application");
+    }
+    lua_getfield(L, -1, "metadata");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 1);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, "metadata");
+    }
+    lua_getfield(L, -1, "appId");
+    const bool hasId = lua_type(L, -1) == LUA_TSTRING;
+    lua_pop(L, 1);
+    if (!hasId) {
+        lua_pushstring(L, fAppId.c_str());
+        lua_setfield(L, -2, "appId");
+    }
+    lua_pop(L, 2);
+}
+
+} // namespace Vex

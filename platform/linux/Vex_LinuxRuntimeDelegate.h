@@ -1,0 +1,23 @@
+// The runtime delegate of the Linux application.
+#pragma once
+
+#include "Vex_RuntimeDelegate.h"
+
+#include <string>
+
+namespace Vex {
+
+class LinuxRuntimeDelegate : public MRuntimeDelegate {
+public:
+    // appId is the application's identifier (given to games without one).
+    explicit LinuxRuntimeDelegate(const std::string& appId) : fAppId(appId) {}
+
+    // Sets application.metadata.appId when the configuration gave no string
+    // (creating both tables when missing); leaves the stack as it was.
+    void DidLoadConfig(const Runtime& sender, lua_State* L) const override;
+
+private:
+    std::string fAppId;
+};
+
+} // namespace Vex

@@ -1,0 +1,252 @@
+#include "Vex_LinuxView.h"
+
+#include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxPlatform.h"
+#include "Vex_LinuxRuntimeDelegate.h"
+#include "Vex_LinuxTimer.h"
+
+#include "Vex_Console.h"
+#include "Vex_DeviceOrientation.h"
+#include "Vex_RuntimeDisplay.h"
+#include "Vex_RuntimeEvents.h"
+#include "Vex_Time.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <ctime>
+
+namespace Vex {
+
+namespace {
+
+volatile std::sig_atomic_t sStopRequested = 0;
+
+void OnStopSignal(int)
+{
+    sStopRequested = 1;
+}
+
+void SleepUntil(U64 deadline)
+{
+    const U64 now = Vex_GetAbsoluteTime();
+    if (deadline <= now) {
+        return;
+    }
+    const U64 wait = deadline - now;
+    struct timespec t;
+    t.tv_sec = (time_t)(wait / 1000000000u);
+    t.tv_nsec = (long)(wait % 1000000000u);
+    nanosleep(&t, nullptr);
+}
+
+} // namespace
+
+LinuxView::LinuxView(const Options& options)
+    : fOptions(options), fContext(nullptr), fPlatform(nullptr), fDelegate(nullptr), fRuntime(nullptr),
+      fSuspendCount(0), fOrientation(DeviceOrientation::kPortrait), fWarnedKinds(0), fQuit(false)
+{
+}
+
+LinuxView::~LinuxView()
+{
+    Terminate();
+}
+
+bool LinuxView::Start()
+{
+    std::string error;
+    if (fOptions.headless) {
+        fContext = LinuxGLContext::CreateHeadless(fOptions.width, fOptions.height, error);
+    } else {
+        const std::string title = "playshell - " + fOptions.appId;
+        fContext = LinuxGLContext::CreateWindowed(fOptions.width, fOptions.height, title.c_str(), error);
+    }
+    if (!fContext) {
+        Vex_Printf("ERROR: %s", error.c_str());
+        return false;
+    }
+
+    fPlatform = new LinuxPlatform(fContext, fOptions.gameDir, fOptions.dataDir);
+    fDelegate = new LinuxRuntimeDelegate(fOptions.appId);
+    fRuntime = new Runtime(*fPlatform);
+    if (!fRuntime->IsValid()) {
+        return false;
+    }
+    if (fOptions.fixedStep) {
+        fRuntime->SetClock(&fClock);
+    }
+    fRuntime->SetDelegate(fDelegate);
+    fRuntime->SetProperty(Runtime::kKeepLoaders | Runtime::kPlatformReserved1000, false);
+    fRuntime->SetProperty(Runtime::kLoadFromFileSystem, fOptions.loadFromFileSystem);
+
+    Runtime::LoadParameters parameters;
+    parameters.launchFlags = Runtime::kLaunchRunShell;
+    parameters.orientation = fOrientation;
+    if (fRuntime->LoadApplication(parameters) != 0) {
+        Vex_Printf("ERROR: the application in %s could not be loaded", fOptions.gameDir.c_str());
+        return false;
+    }
+    fRuntime->BeginRunLoop();
+    return true;
+}
+
+int LinuxView::Run()
+{
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGINT, OnStopSignal);
+    const bool started = Start();
+    if (started) {
+        Loop();
+    }
+    Terminate();
+    return started ? 0 : 1;
+}
+
+void LinuxView::Loop()
+{
+    U64 deadline = Vex_GetAbsoluteTime();
+    for (long tick = 1; !fQuit && (fOptions.frames < 0 || tick < fOptions.frames); ++tick) {
+        LinuxTimer* timer = fPlatform->GetTimer();
+        const U32 interval = timer ? timer->GetInterval() : 33;
+        if (fOptions.fixedStep) {
+            fClock.AdvanceMilliseconds(interval);
+        } else {
+            deadline += (U64)interval * 1000000u;
+            const U64 now = Vex_GetAbsoluteTime();
+            if (deadline + (U64)interval * 1000000u < now) {
+                deadline = now;  // fell far behind: do not try to catch up
+            }
+            SleepUntil(deadline);
+        }
+
+        PumpWindowEvents();
+        if (fOptions.events) {
+            for (const LinuxScriptedEvent* event : fOptions.events->EventsAt(tick)) {
+                Deliver(*event);
+                if (fQuit) {
+                    break;
+                }
+            }
+        }
+        if (sStopRequested) {
+            fQuit = true;
+        }
+        if (fQuit) {
+            break;
+        }
+
+        timer = fPlatform->GetTimer();
+        if (timer && timer->IsRunning() && !fRuntime->IsSuspended()) {
+            timer->Fire();
+        }
+    }
+}
+
+void LinuxView::Terminate()
+{
+    delete fRuntime;
+    fRuntime = nullptr;
+    delete fDelegate;
+    fDelegate = nullptr;
+    delete fPlatform;
+    fPlatform = nullptr;
+    delete fContext;
+    fContext = nullptr;
+}
+
+void LinuxView::Suspend()
+{
+    if (!fRuntime) {
+        return;
+    }
+    if (fSuspendCount++ == 0) {
+        fRuntime->Suspend(true);
+    }
+}
+
+void LinuxView::Resume()
+{
+    if (!fRuntime || fSuspendCount <= 0) {
+        return;
+    }
+    if (--fSuspendCount == 0) {
+        fRuntime->Resume(true);
+        fRuntime->GetDisplay().Invalidate();
+    }
+}
+
+void LinuxView::ChangeOrientation(int orientation)
+{
+    if (orientation == fOrientation) {
+        return;
+    }
+    const int previous = fOrientation;
+    fOrientation = orientation;
+    if (previous != DeviceOrientation::kUnknown) {
+        OrientationEvent event(orientation, previous);
+        fRuntime->DispatchEvent(event);
+    }
+    fRuntime->SetOrientation(orientation);
+}
+
+void LinuxView::Deliver(const LinuxScriptedEvent& event)
+{
+    switch (event.kind) {
+    case LinuxScriptedEvent::kSuspend:
+        Suspend();
+        break;
+    case LinuxScriptedEvent::kResume:
+        Resume();
+        break;
+    case LinuxScriptedEvent::kExit:
+        RequestExit();
+        break;
+    case LinuxScriptedEvent::kMemoryWarning: {
+        MemoryWarningEvent warning;
+        fRuntime->DispatchEvent(warning);
+        fRuntime->Collect();
+        break;
+    }
+    case LinuxScriptedEvent::kOrientation:
+        ChangeOrientation(event.orientation);
+        break;
+    case LinuxScriptedEvent::kTouch:
+    case LinuxScriptedEvent::kMouse:
+    case LinuxScriptedEvent::kKey: {
+        // Pointer and key events reach the game once their event classes exist.
+        const unsigned bit = 1u << event.kind;
+        if (!(fWarnedKinds & bit)) {
+            fWarnedKinds |= bit;
+            Vex_Printf("WARNING: events: '%s' events are not delivered by this build", LinuxScriptedEvent::KindName(event.kind));
+        }
+        break;
+    }
+    }
+}
+
+void LinuxView::PumpWindowEvents()
+{
+    if (!fContext || fContext->IsHeadless()) {
+        return;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            RequestExit();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                Suspend();
+            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                Resume();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace Vex

@@ -1,0 +1,81 @@
+// The Linux application: owns the GL context, the platform, the runtime
+// delegate and the Runtime; loads the game, runs the frame loop (real time,
+// or back to back with a fixed clock step), delivers window and scripted
+// events, and shuts everything down in order.
+#pragma once
+
+#include "Vex_LinuxEventScript.h"
+#include "Vex_Runtime.h"
+
+#include <string>
+
+namespace Vex {
+
+class LinuxGLContext;
+class LinuxPlatform;
+class LinuxRuntimeDelegate;
+
+// A clock that moves only when told: one frame interval per frame.
+class LinuxFixedStepClock : public MRuntimeClock {
+public:
+    LinuxFixedStepClock() : fNow(0) {}
+    U64 GetAbsoluteTime() const override { return fNow; }
+    void AdvanceMilliseconds(U32 ms) { fNow += (U64)ms * 1000000u; }
+
+private:
+    U64 fNow;
+};
+
+class LinuxView {
+public:
+    struct Options {
+        std::string gameDir;      // absolute path of the game folder
+        std::string dataDir;      // root of documents, temporary, caches, support
+        std::string appId;
+        bool headless = false;
+        int width = 320;
+        int height = 480;
+        long frames = -1;         // frame intervals to run; -1 for no limit
+        bool fixedStep = false;
+        bool loadFromFileSystem = false;  // config.lua / main.lua instead of the archive
+        const LinuxEventScript* events = nullptr;
+    };
+
+    explicit LinuxView(const Options& options);
+    ~LinuxView();
+
+    LinuxView(const LinuxView&) = delete;
+    LinuxView& operator=(const LinuxView&) = delete;
+
+    // Runs the game to its end; returns the process exit status.
+    int Run();
+
+    // Counted: only the first suspend and the matching last resume act.
+    void Suspend();
+    void Resume();
+    // Ends the frame loop after the current frame.
+    void RequestExit() { fQuit = true; }
+
+    Runtime* GetRuntime() const { return fRuntime; }
+
+private:
+    bool Start();
+    void Loop();
+    void Terminate();
+    void PumpWindowEvents();
+    void Deliver(const LinuxScriptedEvent& event);
+    void ChangeOrientation(int orientation);
+
+    Options fOptions;
+    LinuxGLContext* fContext;
+    LinuxPlatform* fPlatform;
+    LinuxRuntimeDelegate* fDelegate;
+    Runtime* fRuntime;
+    LinuxFixedStepClock fClock;
+    int fSuspendCount;
+    int fOrientation;
+    unsigned fWarnedKinds;
+    bool fQuit;
+};
+
+} // namespace Vex

@@ -1,0 +1,186 @@
+// playshell: runs a game folder in a window, or headless.
+#include "Vex_LinuxEventScript.h"
+#include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxView.h"
+
+#include "Vex_FileUtils.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] =
+    "usage: playshell [options] GAME\n"
+    "  GAME             a folder holding resource.tavrin-archive, or config.lua and main.lua\n"
+    "  --headless       run without a window, on an offscreen EGL surface\n"
+    "                   (the default when DISPLAY and WAYLAND_DISPLAY are unset)\n"
+    "  --frames N       run N frames, then shut down in order and exit\n"
+    "  --fixed-step     advance the clock by exactly one frame interval per frame,\n"
+    "                   running frames back to back\n"
+    "  --size WxH       window or surface size in pixels (default 320x480)\n"
+    "  --data DIR       root of the documents, temporary, caches and application\n"
+    "                   support directories (default under the XDG data directory)\n"
+    "  --events FILE    deliver the platform events scripted in FILE\n"
+    "  --help           show this text\n";
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "playshell: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+bool ParseCount(const char* text, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end && *end == '\0' && end != text && value > 0;
+}
+
+bool ParseSize(const char* text, int& width, int& height)
+{
+    char* end = nullptr;
+    const long w = std::strtol(text, &end, 10);
+    if (!end || (*end != 'x' && *end != 'X')) {
+        return false;
+    }
+    const char* rest = end + 1;
+    const long h = std::strtol(rest, &end, 10);
+    if (!end || *end != '\0' || end == rest || w < 1 || h < 1 || w > 16384 || h > 16384) {
+        return false;
+    }
+    width = (int)w;
+    height = (int)h;
+    return true;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved)) {
+        return resolved;
+    }
+    return std::string();
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DefaultDataRoot()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') {
+        return xdg;
+    }
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        return std::string(home) + "/.local/share";
+    }
+    return "/tmp/playshell-" + std::to_string((unsigned)getuid());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Vex::LinuxView::Options options;
+    std::string game;
+    std::string data;
+    const char* eventsPath = nullptr;
+    bool headless = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                return nullptr;
+            }
+            (void)name;
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--fixed-step") {
+            options.fixedStep = true;
+        } else if (arg == "--frames") {
+            const char* v = value("--frames");
+            if (!v || !ParseCount(v, options.frames)) {
+                return UsageError("--frames needs a whole number greater than 0");
+            }
+        } else if (arg == "--size") {
+            const char* v = value("--size");
+            if (!v || !ParseSize(v, options.width, options.height)) {
+                return UsageError("--size needs WIDTHxHEIGHT in pixels, such as 320x480");
+            }
+        } else if (arg == "--data") {
+            const char* v = value("--data");
+            if (!v || !*v) {
+                return UsageError("--data needs a directory");
+            }
+            data = v;
+        } else if (arg == "--events") {
+            eventsPath = value("--events");
+            if (!eventsPath) {
+                return UsageError("--events needs a file");
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            return UsageError("unknown option " + arg);
+        } else if (game.empty()) {
+            game = arg;
+        } else {
+            return UsageError("only one GAME may be given");
+        }
+    }
+    if (game.empty()) {
+        return UsageError("no GAME given");
+    }
+
+    options.gameDir = AbsolutePath(game);
+    if (options.gameDir.empty() || !Vex_IsDirectory(options.gameDir.c_str())) {
+        std::fprintf(stderr, "playshell: %s is not a folder\n", game.c_str());
+        return 1;
+    }
+    const bool hasArchive = Vex_FileExists((options.gameDir + "/resource.tavrin-archive").c_str());
+    const bool hasMain = Vex_FileExists((options.gameDir + "/main.lua").c_str());
+    if (!hasArchive && !hasMain) {
+        std::fprintf(stderr, "playshell: %s holds neither resource.tavrin-archive nor main.lua\n", game.c_str());
+        return 1;
+    }
+    options.loadFromFileSystem = !hasArchive;
+    options.appId = BaseName(options.gameDir);
+
+    if (data.empty()) {
+        data = DefaultDataRoot() + "/playshell/" + options.appId;
+    }
+    if (!Vex_MakeDirectory(data.c_str())) {
+        std::fprintf(stderr, "playshell: cannot create the data directory %s\n", data.c_str());
+        return 1;
+    }
+    options.dataDir = AbsolutePath(data);
+
+    Vex::LinuxEventScript events;
+    if (eventsPath) {
+        std::string error;
+        if (!events.Load(eventsPath, error)) {
+            std::fprintf(stderr, "playshell: %s\n", error.c_str());
+            return 2;
+        }
+        options.events = &events;
+    }
+
+    options.headless = headless || !Vex::LinuxGLContext::HasDisplay();
+
+    Vex::LinuxView view(options);
+    return view.Run();
+}
