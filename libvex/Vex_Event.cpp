@@ -21,6 +21,11 @@ int LuaEvent::Push(lua_State* L) const
 void LuaEvent::Dispatch(lua_State* L, Runtime&) const
 {
     Lua::PushRuntime(L);
+    if (!lua_istable(L, -1)) {
+        // No Runtime object (its start-up chunk did not run): nobody listens.
+        lua_pop(L, 1);
+        return;
+    }
     lua_getfield(L, -1, "dispatchEvent");
     lua_insert(L, -2);
     const int n = Push(L);
@@ -33,6 +38,10 @@ void LuaEvent::Dispatch(lua_State* L, Runtime&) const
 bool LuaEvent::DispatchWithResult(lua_State* L, Runtime&) const
 {
     Lua::PushRuntime(L);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
     lua_getfield(L, -1, "dispatchEvent");
     lua_insert(L, -2);
     const int n = Push(L);

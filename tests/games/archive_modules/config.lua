@@ -1,0 +1,2 @@
+print("T: config")
+application = { content = { width = 320, height = 480, fps = 60 } }

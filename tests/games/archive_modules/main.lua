@@ -1,0 +1,5 @@
+local strings = require("util.strings")
+print("T: " .. strings.shout("main"))
+Runtime:addEventListener("enterFrame", function(event)
+    print(string.format("T: enterFrame frame=%d time=%g", event.frame, event.time))
+end)

@@ -1,0 +1,5 @@
+local M = {}
+function M.shout(text)
+    return string.upper(text) .. "!"
+end
+return M

@@ -1,0 +1,2 @@
+print("T: other.lua ran")
+return 1

@@ -1,0 +1,8 @@
+local ok, message = pcall(require, "a/b")
+print("T: require a/b fails " .. tostring(not ok))
+print("T: " .. tostring(message))
+print("T: require a.b gives " .. require("a.b").greeting)
+local found, missing = pcall(require, "no_such_module")
+print("T: a missing module fails " .. tostring(not found) .. ": " .. tostring(missing):match("^[^\n]*"))
+print("T: package.path " .. package.path)
+print("T: package.cpath " .. package.cpath)

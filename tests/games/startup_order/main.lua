@@ -1,0 +1,12 @@
+local args = ...
+print("T: main begins, launch arguments " .. type(args) .. ", application " .. type(application))
+Runtime:addEventListener("system", function(event)
+    print("T: system " .. event.type)
+end)
+Runtime:addEventListener("enterFrame", function(event)
+    print("T: enterFrame " .. event.frame)
+end)
+Runtime:addEventListener("lateUpdate", function(event)
+    print("T: lateUpdate " .. event.frame)
+end)
+print("T: main ends")
