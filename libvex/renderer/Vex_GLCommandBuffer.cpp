@@ -339,13 +339,16 @@ U32 GLCommandBuffer::ArgumentSize(U32 opcode)
     }
 }
 
-void GLCommandBuffer::GetOpcodes(Array<U32>& out) const
+void GLCommandBuffer::GetOpcodes(Array<U32>& out, Array<U32>* offsets) const
 {
     const U8* p = fBuffer;
     for (U32 i = 0; i < fNumCommands; ++i) {
         U32 opcode;
         memcpy(&opcode, p, sizeof(opcode));
         out.Append(opcode);
+        if (offsets) {
+            offsets->Append(U32(p - fBuffer));
+        }
         p += sizeof(U32) + ArgumentSize(opcode);
     }
 }

@@ -83,8 +83,9 @@ public:
     void InitializeCachedParams() override;
     void CacheQueryParam(S32 param) override;
 
-    // The opcodes of the recorded stream, in order (for inspection).
-    void GetOpcodes(Array<U32>& out) const;
+    // The opcodes of the recorded stream, in order, and optionally the byte
+    // offset of each record (for inspection).
+    void GetOpcodes(Array<U32>& out, Array<U32>* offsets = nullptr) const;
     const UniformUpdate& GetUniformSlot(U32 slot) const { return fUniformUpdates[slot < kNumUniformSlots ? slot : 0]; }
     GLuint GetDefaultFrameBuffer() const { return fDefaultFBO; }
 

@@ -1,0 +1,644 @@
+// Pixel tests of the renderer through the real OpenGL ES 2.0 back end: headless
+// on an EGL pbuffer, or in an SDL2 window with PLAYSHELL_TEST_WINDOW=1.
+
+#include "gl_test_context.h"
+#include "test_renderer_helpers.h"
+
+#include "Vex_DefaultShaders.h"
+#include "Vex_GL.h"
+#include "Vex_GLCommandBuffer.h"
+#include "Vex_GLGeometry.h"
+#include "Vex_GLProgram.h"
+#include "Vex_GLRenderer.h"
+#include "Vex_GLTexture.h"
+#include "Vex_PlatformSurface.h"
+#include "Vex_ShaderResource.h"
+#include "Vex_Texture.h"
+#include "Vex_Uniform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace Vex;
+using vextest::GLTestContext;
+using vextest::NewIndexedQuad;
+using vextest::NewQuad;
+
+namespace {
+
+Vex_Allocator* const kAlloc = nullptr;
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pixel& p)
+{
+    return os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
+
+::testing::AssertionResult Near(const Pixel& actual, const Pixel& expected, int tolerance = 1, bool alpha = true)
+{
+    bool ok = std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance
+        && std::abs(actual.b - expected.b) <= tolerance && (!alpha || std::abs(actual.a - expected.a) <= tolerance);
+    if (ok) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "pixel " << actual << " expected " << expected;
+}
+
+class RendererGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = GLTestContext::Get();
+        ASSERT_NE(nullptr, context) << "no GL context: " << GLTestContext::Error();
+        renderer.reset(new GLRenderer(kAlloc));
+        renderer->Initialize();
+        renderer->SetCPUResourceObserver(new CPUResourceTracker);
+        renderer->SetStatisticsEnabled(true);
+        defaultShader.reset(DefaultShaders::NewDefault(kAlloc));
+        colorShader.reset(DefaultShaders::NewColor(kAlloc));
+    }
+
+    void TearDown() override
+    {
+        // Resources go first: their back-end objects are destroyed by the renderer.
+        owned.clear();
+        defaultShader.reset();
+        colorShader.reset();
+        renderer.reset();
+    }
+
+    template <typename T>
+    T* Own(T* resource)
+    {
+        owned.emplace_back(resource);
+        return resource;
+    }
+
+    Program* DefaultProgram() const { return defaultShader->GetProgram(ShaderResource::kDefault); }
+    Program* ColorProgram() const { return colorShader->GetProgram(ShaderResource::kDefault); }
+
+    // Starts a frame on the screen: 64 x 64 orthographic, cleared to black.
+    void Begin(bool clear = true)
+    {
+        renderer->BeginFrame(0.5f, 0.016f, 1.0f, 1.0f);
+        renderer->SetFrameBufferObject(nullptr);
+        vextest::SetOrtho(*renderer, 64, 64);
+        if (clear) {
+            renderer->Clear(0, 0, 0, 1);
+        }
+    }
+
+    void Finish()
+    {
+        renderer->EndFrame();
+        renderer->Swap();
+        renderer->Render();
+        ASSERT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+
+    RenderData Colored(Geometry* geometry)
+    {
+        RenderData rd;
+        rd.fGeometry = geometry;
+        rd.fProgram = ColorProgram();
+        return rd;
+    }
+
+    RenderData Textured(Geometry* geometry, Texture* texture)
+    {
+        RenderData rd;
+        rd.fGeometry = geometry;
+        rd.fProgram = DefaultProgram();
+        rd.fFillTexture0 = texture;
+        return rd;
+    }
+
+    static Pixel ReadScreen(int x, int y)
+    {
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        Pixel p = Read(x, y);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        return p;
+    }
+
+    static Pixel ReadTarget(FrameBufferObject* fbo, int x, int y)
+    {
+        auto* object = static_cast<GLFrameBufferObject*>(fbo->GetGPUResource());
+        glBindFramebuffer(GL_FRAMEBUFFER, object->GetName());
+        Pixel p = Read(x, y);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return p;
+    }
+
+    static Pixel Read(int x, int y)
+    {
+        uint8_t rgba[4] = {0, 0, 0, 0};
+        GLTestContext::ReadPixel(x, y, rgba);
+        return Pixel{rgba[0], rgba[1], rgba[2], rgba[3]};
+    }
+
+    GLTestContext* context = nullptr;
+    std::unique_ptr<GLRenderer> renderer;
+    std::unique_ptr<ShaderResource> defaultShader;
+    std::unique_ptr<ShaderResource> colorShader;
+    std::vector<std::unique_ptr<CPUResource>> owned;
+};
+
+TEST_F(RendererGL, ContextIsTheOneAskedFor)
+{
+    const char* window = getenv("PLAYSHELL_TEST_WINDOW");
+    const char* display = getenv("DISPLAY");
+    bool wantWindow = window && 0 == strcmp(window, "1") && display && *display;
+    EXPECT_EQ(wantWindow, context->IsWindow());
+    EXPECT_GE(context->Width(), 64);
+    EXPECT_GE(context->Height(), 64);
+    EXPECT_NE(std::string(""), Renderer::GetGlString("GL_RENDERER"));
+    EXPECT_GT(Renderer::GetMaxTextureSize(), 0);
+}
+
+TEST_F(RendererGL, ColouredAndTexturedQuads)
+{
+    Geometry* left = Own(NewQuad(kAlloc, 0, 0, 32, 64, 255, 0, 0, 255));
+    Geometry* right = Own(NewQuad(kAlloc, 32, 0, 64, 64));
+    // 2 x 2: bottom row red, green; top row blue, white.
+    auto* texture = Own(new TextureBitmap(kAlloc, 2, 2, Texture::kRGBA, Texture::kNearest));
+    const U8 texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    memcpy(texture->WriteAccess(), texels, sizeof(texels));
+
+    Begin();
+    RenderData a = Colored(left), b = Textured(right, texture);
+    renderer->Insert(&a);
+    renderer->Insert(&b);
+    Finish();
+
+    EXPECT_TRUE(Near(ReadScreen(16, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(40, 16), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(56, 16), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(40, 48), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadScreen(56, 48), {255, 255, 255, 255}));
+    const Renderer::Statistics& stats = renderer->GetFrameStatistics();
+    EXPECT_EQ(2u, stats.fDrawCallCount);
+    EXPECT_EQ(2u, stats.fProgramBindCount);
+    EXPECT_EQ(1u, stats.fTextureBindCount);
+    context->Present();
+}
+
+TEST_F(RendererGL, FrameBufferPassFeedsALaterDraw)
+{
+    auto* canvas = Own(new TextureVolatile(kAlloc, 16, 16, Texture::kRGBA, Texture::kNearest,
+        Texture::kClampToEdgeWrap, Texture::kClampToEdgeWrap));
+    auto* fbo = Own(new FrameBufferObject(kAlloc, canvas));
+    Geometry* inner = Own(NewQuad(kAlloc, 0, 0, 8, 16, 0, 255, 0, 255));
+    Geometry* onScreen = Own(NewQuad(kAlloc, 0, 0, 64, 64));
+
+    renderer->BeginFrame(0.0f, 0.0f, 1.0f, 1.0f);
+    renderer->PushMaskCount();
+    renderer->SetFrameBufferObject(fbo);
+    vextest::SetOrtho(*renderer, 16, 16);
+    renderer->Clear(0, 0, 1, 1);
+    RenderData g = Colored(inner);
+    renderer->Insert(&g);
+    renderer->PopMaskCount();
+    renderer->SetFrameBufferObject(nullptr);
+    vextest::SetOrtho(*renderer, 64, 64);
+    renderer->Clear(0, 0, 0, 1);
+    RenderData t = Textured(onScreen, canvas);
+    renderer->Insert(&t);
+    Finish();
+
+    EXPECT_TRUE(Near(ReadTarget(fbo, 2, 8), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadTarget(fbo, 12, 8), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadScreen(10, 32), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(50, 32), {0, 0, 255, 255}));
+}
+
+TEST_F(RendererGL, MaskVersionsCompileWithTheirMaskCount)
+{
+    Geometry* quad = Own(NewQuad(kAlloc, 0, 0, 32, 32, 255, 255, 0, 255));
+    // 2 x 1 one-byte masks (a 2-byte row): the left half hides, the right half shows.
+    TextureBitmap* masks[3];
+    Uniform* matrices[3];
+    for (int i = 0; i < 3; ++i) {
+        masks[i] = Own(new TextureBitmap(kAlloc, 2, 1, Texture::kAlpha, Texture::kNearest));
+        masks[i]->WriteAccess()[0] = 0;
+        masks[i]->WriteAccess()[1] = 255;
+        matrices[i] = Own(new Uniform(kAlloc, Uniform::kMat3));
+        Scale3x3(1.0f / 32.0f, 1.0f / 32.0f, matrices[i]->GetData());
+    }
+    RenderData rd = Colored(quad);
+    for (int count = 0; count <= 3; ++count) {
+        Begin();
+        for (int i = 0; i < count; ++i) {
+            renderer->PushMask(masks[i], matrices[i]);
+        }
+        renderer->Insert(&rd);
+        for (int i = 0; i < count; ++i) {
+            renderer->PopMask();
+        }
+        Finish();
+        Pixel leftExpected = count ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 0, 255};
+        EXPECT_TRUE(Near(ReadScreen(8, 16), leftExpected)) << count << " masks";
+        EXPECT_TRUE(Near(ReadScreen(24, 16), {255, 255, 0, 255})) << count << " masks";
+    }
+
+    auto* program = static_cast<GLProgram*>(ColorProgram()->GetGPUResource());
+    ASSERT_NE(nullptr, program);
+    for (U32 version = 0; version <= 3; ++version) {
+        GLuint name = program->GetName(version);
+        ASSERT_NE(0u, name) << "version " << version;
+        GLint linked = GL_FALSE;
+        glGetProgramiv(name, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(GL_TRUE, linked) << "version " << version;
+        GLuint shaders[2] = {0, 0};
+        GLsizei count = 0;
+        glGetAttachedShaders(name, 2, &count, shaders);
+        ASSERT_EQ(2, count);
+        for (GLuint shader : shaders) {
+            char source[16384];
+            glGetShaderSource(shader, sizeof(source), nullptr, source);
+            std::string expected = "#define MASK_COUNT " + std::to_string(version) + "\n";
+            EXPECT_NE(std::string::npos, std::string(source).find(expected)) << "version " << version;
+            EXPECT_EQ(std::string::npos, std::string(source).find("#define MASK_COUNT " + std::to_string(version + 1)));
+        }
+    }
+    EXPECT_EQ(0u, program->GetName(Program::kWireframe));
+}
+
+TEST_F(RendererGL, WireframeBuildsTheWhiteVersion)
+{
+    Geometry* quad = Own(NewQuad(kAlloc, 8, 8, 56, 56, 255, 0, 0, 255));
+    renderer->SetWireframeEnabled(true);
+    Begin();
+    RenderData rd = Colored(quad);
+    renderer->Insert(&rd);
+    Finish();
+    auto* program = static_cast<GLProgram*>(ColorProgram()->GetGPUResource());
+    GLuint name = program->GetName(Program::kWireframe);
+    ASSERT_NE(0u, name);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(name, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(GL_TRUE, linked);
+    EXPECT_EQ(0u, program->GetName(0));
+    // Lines are white, the inside of the quad stays clear.
+    EXPECT_TRUE(Near(ReadScreen(20, 20), {0, 0, 0, 255}));
+    bool white = false;
+    for (int y = 6; y <= 10 && !white; ++y) {
+        Pixel p = ReadScreen(32, y);
+        white = p.r == 255 && p.g == 255 && p.b == 255;
+    }
+    EXPECT_TRUE(white);
+}
+
+TEST_F(RendererGL, UploadsAreSkippedWhenAProgramHoldsTheValues)
+{
+    Geometry* q1 = Own(NewQuad(kAlloc, 0, 0, 16, 64, 255, 0, 0, 255));
+    Geometry* q2 = Own(NewQuad(kAlloc, 16, 0, 32, 64));
+    Geometry* q3 = Own(NewQuad(kAlloc, 32, 0, 48, 64, 0, 0, 255, 255));
+    auto* white = Own(new TextureBitmap(kAlloc, 1, 1, Texture::kRGBA, Texture::kNearest));
+    memset(white->WriteAccess(), 255, 4);
+
+    Begin();
+    RenderData a = Colored(q1), b = Textured(q2, white), c = Colored(q3);
+    renderer->Insert(&a);
+    renderer->Insert(&b);
+    renderer->Insert(&c);
+    renderer->EndFrame();
+    renderer->Swap();
+
+    Array<U32> ops(kAlloc);
+    static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer())->GetOpcodes(ops);
+    std::vector<int> uploads;
+    int n = 0;
+    for (S32 i = 0; i < ops.Length(); ++i) {
+        if (vextest::IsUniformUpload(ops[i])) {
+            ++n;
+        } else if (ops[i] == GLCommandBuffer::kCommandDraw) {
+            uploads.push_back(n);
+            n = 0;
+        }
+    }
+    // The colour program gets view-projection, times and content scale; the
+    // textured one also the texel size; the colour program again gets only the
+    // texel size bound after its first draw.
+    EXPECT_EQ((std::vector<int>{4, 5, 1}), uploads);
+
+    renderer->Render();
+    EXPECT_TRUE(Near(ReadScreen(8, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(24, 32), {255, 255, 255, 255}));
+    EXPECT_TRUE(Near(ReadScreen(40, 32), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadScreen(56, 32), {0, 0, 0, 255}));
+}
+
+TEST_F(RendererGL, RelinkedProgramGetsItsValuesAgain)
+{
+    Geometry* quad = Own(NewQuad(kAlloc, 0, 0, 64, 64, 255, 0, 0, 255));
+    // A colour-only program of its own, so that its source can change.
+    std::unique_ptr<ShaderResource> shader(DefaultShaders::NewColor(kAlloc));
+    Program* program = shader->GetProgram(ShaderResource::kDefault);
+    RenderData rd = Colored(quad);
+    rd.fProgram = program;
+
+    Begin(); // frame 1 records into one buffer
+    renderer->Insert(&rd);
+    Finish();
+    EXPECT_TRUE(Near(ReadScreen(32, 32), {255, 0, 0, 255}));
+    auto* object = static_cast<GLProgram*>(program->GetGPUResource());
+    EXPECT_NE(0u, object->GetUniformTimestamp(0, 0));
+
+    // Frame 2 (the other buffer) changes the kernel: Swap relinks the program.
+    std::string fragment = std::string(DefaultShaders::kFragmentShell)
+        + "P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord ) { return v_ColorScale.bgra; }\n";
+    program->SetFragmentShaderSource(fragment.c_str());
+    program->Invalidate();
+    Begin();
+    Finish();
+    EXPECT_EQ(0u, object->GetUniformTimestamp(0, 0));
+
+    // Frame 3 records into the first buffer again without a new frustum: its
+    // view-projection slot still carries frame 1's stamp, which the relinked
+    // program no longer holds.
+    renderer->BeginFrame(1.0f, 0.016f, 1.0f, 1.0f);
+    renderer->SetFrameBufferObject(nullptr);
+    renderer->SetViewport(0, 0, 64, 64);
+    renderer->Clear(0, 0, 0, 1);
+    renderer->Insert(&rd);
+    Finish();
+    EXPECT_TRUE(Near(ReadScreen(32, 32), {0, 0, 255, 255}));
+    owned.clear();
+}
+
+TEST_F(RendererGL, TextureFormatsUploadWithOddWidths)
+{
+    // 3 x 2 texels; texel (i, j) = colours[j * 3 + i].
+    const U8 colours[6][3] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}, {130, 140, 150},
+        {160, 170, 180}};
+    const Texture::Format formats[] = {Texture::kAlpha, Texture::kRGB, Texture::kRGBA, Texture::kARGB,
+        Texture::kRGBAOrdered, Texture::kBGRA};
+    for (Texture::Format format : formats) {
+        U32 bpp = Texture::SizeOfFormat(format);
+        auto* texture = Own(new TextureBitmap(kAlloc, 3, 2, format, Texture::kNearest));
+        U8* p = texture->WriteAccess();
+        for (int t = 0; t < 6; ++t, p += bpp) {
+            const U8* c = colours[t];
+            switch (format) {
+            case Texture::kAlpha: p[0] = c[0]; break;
+            case Texture::kRGB: p[0] = c[0]; p[1] = c[1]; p[2] = c[2]; break;
+            case Texture::kARGB: p[0] = 255; p[1] = c[0]; p[2] = c[1]; p[3] = c[2]; break;
+            case Texture::kBGRA: p[0] = c[2]; p[1] = c[1]; p[2] = c[0]; p[3] = 255; break;
+            default: p[0] = c[0]; p[1] = c[1]; p[2] = c[2]; p[3] = 255; break;
+            }
+        }
+        Geometry* quad = Own(NewQuad(kAlloc, 0, 0, 30, 20));
+        Begin();
+        RenderData rd = Textured(quad, texture);
+        renderer->Insert(&rd);
+        Finish();
+        for (int j = 0; j < 2; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                const U8* c = colours[j * 3 + i];
+                Pixel actual = ReadScreen(5 + 10 * i, 5 + 10 * j);
+                if (format == Texture::kAlpha) {
+                    // One byte, read as red by the shaders.
+                    EXPECT_NEAR(c[0], actual.r, 1) << "format " << format << " texel " << i << "," << j;
+                    EXPECT_EQ(255, actual.a);
+                } else {
+                    EXPECT_TRUE(Near(actual, {c[0], c[1], c[2], 255}))
+                        << "format " << format << " texel " << i << "," << j;
+                }
+            }
+        }
+        auto* object = static_cast<GLTexture*>(texture->GetGPUResource());
+        EXPECT_NE(GLenum(GL_ALPHA), object->GetCachedFormat()) << "format " << format;
+    }
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(4, alignment); // restored after each upload
+}
+
+TEST_F(RendererGL, TextureUpdatesUseSubImagesUntilTheSizeChanges)
+{
+    auto* texture = Own(new TextureBitmap(kAlloc, 1, 1, Texture::kRGBA, Texture::kNearest));
+    memcpy(texture->WriteAccess(), "\xff\x00\x00\xff", 4);
+    Geometry* quad = Own(NewQuad(kAlloc, 0, 0, 64, 64));
+    RenderData rd = Textured(quad, texture);
+    Begin();
+    renderer->Insert(&rd);
+    Finish();
+    EXPECT_TRUE(Near(ReadScreen(32, 32), {255, 0, 0, 255}));
+    memcpy(texture->WriteAccess(), "\x00\xff\x00\xff", 4);
+    texture->Invalidate();
+    Begin();
+    renderer->Insert(&rd);
+    Finish();
+    EXPECT_TRUE(Near(ReadScreen(32, 32), {0, 255, 0, 255}));
+}
+
+TEST_F(RendererGL, PremultipliedBlendTable)
+{
+    auto* canvas = Own(new TextureVolatile(kAlloc, 8, 8, Texture::kRGBA, Texture::kNearest,
+        Texture::kClampToEdgeWrap, Texture::kClampToEdgeWrap));
+    auto* fbo = Own(new FrameBufferObject(kAlloc, canvas));
+    const float dst[4] = {128 / 255.0f, 64 / 255.0f, 192 / 255.0f, 1.0f};
+    const U8 srcBytes[4] = {64, 128, 32, 128}; // premultiplied, alpha about 0.5
+    float s[4], d[4];
+    for (int i = 0; i < 4; ++i) {
+        s[i] = srcBytes[i] / 255.0f;
+        d[i] = dst[i];
+    }
+    Geometry* quad = Own(NewQuad(kAlloc, 0, 0, 8, 8, srcBytes[0], srcBytes[1], srcBytes[2], srcBytes[3]));
+
+    struct Case {
+        const char* name;
+        float (*blend)(float s, float d, float sa, float da, bool alpha);
+    } cases[] = {
+        {"normal", [](float s, float d, float sa, float, bool) { return s + d * (1 - sa); }},
+        {"add", [](float s, float d, float, float, bool) { return std::min(1.0f, s + d); }},
+        {"screen", [](float s, float d, float, float, bool) { return s + d * (1 - s); }},
+        {"multiply", [](float s, float d, float sa, float da, bool alpha) {
+             return alpha ? s * da + d * (1 - sa) : s * d + d * (1 - sa);
+         }},
+    };
+    for (const auto& c : cases) {
+        renderer->BeginFrame(0.0f, 0.0f, 1.0f, 1.0f);
+        renderer->SetFrameBufferObject(fbo);
+        vextest::SetOrtho(*renderer, 8, 8);
+        renderer->Clear(dst[0], dst[1], dst[2], dst[3]);
+        RenderData rd = Colored(quad);
+        rd.fBlendMode = BlendMode(RenderTypes::BlendTypeForString(c.name), true);
+        renderer->Insert(&rd);
+        Finish();
+        Pixel expected;
+        int* channels[4] = {&expected.r, &expected.g, &expected.b, &expected.a};
+        for (int i = 0; i < 4; ++i) {
+            float v = c.blend(s[i], d[i], s[3], d[3], i == 3);
+            *channels[i] = int(lroundf(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
+        }
+        EXPECT_TRUE(Near(ReadTarget(fbo, 4, 4), expected, 2)) << c.name;
+    }
+}
+
+TEST_F(RendererGL, StripsWithTheSameStateDrawInOneCall)
+{
+    Geometry* red = Own(NewQuad(kAlloc, 0, 0, 20, 64, 255, 0, 0, 255));
+    Geometry* green = Own(NewQuad(kAlloc, 30, 0, 50, 64, 0, 255, 0, 255));
+    Begin();
+    RenderData a = Colored(red), b = Colored(green);
+    renderer->Insert(&a);
+    renderer->Insert(&b);
+    Finish();
+    const Renderer::Statistics& stats = renderer->GetFrameStatistics();
+    EXPECT_EQ(1u, stats.fDrawCallCount);
+    EXPECT_EQ(9u, stats.fTriangleCount);
+    EXPECT_EQ(1u, stats.fProgramBindCount);
+    EXPECT_EQ(1u, stats.fGeometryBindCount);
+    EXPECT_TRUE(Near(ReadScreen(10, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(25, 32), {0, 0, 0, 255})); // the degenerate join draws nothing
+    EXPECT_TRUE(Near(ReadScreen(40, 32), {0, 255, 0, 255}));
+
+    // A blend change between them breaks the batch.
+    Begin();
+    b.fBlendMode = BlendMode(RenderTypes::kAdditive, true);
+    renderer->Insert(&a);
+    renderer->Insert(&b);
+    Finish();
+    EXPECT_EQ(2u, renderer->GetFrameStatistics().fDrawCallCount);
+    EXPECT_TRUE(Near(ReadScreen(10, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(40, 32), {0, 255, 0, 255}));
+}
+
+TEST_F(RendererGL, StoredGeometryDrawsOnBothSidesOfATargetSwitch)
+{
+    auto* canvas = Own(new TextureVolatile(kAlloc, 64, 64, Texture::kRGBA, Texture::kNearest,
+        Texture::kClampToEdgeWrap, Texture::kClampToEdgeWrap));
+    auto* fbo = Own(new FrameBufferObject(kAlloc, canvas));
+    Geometry* stored = Own(NewIndexedQuad(kAlloc, 0, 0, 32, 32, 0, 0, 255, 255));
+    Geometry* strip = Own(NewQuad(kAlloc, 32, 32, 64, 64, 255, 0, 0, 255));
+    RenderData g = Colored(stored), s = Colored(strip);
+
+    Begin();
+    renderer->Insert(&s);
+    renderer->Insert(&g);
+    renderer->SetFrameBufferObject(fbo);
+    renderer->Clear(0, 0, 0, 1);
+    renderer->Insert(&g);
+    renderer->Insert(&s);
+    Finish();
+    EXPECT_TRUE(Near(ReadScreen(16, 16), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadScreen(48, 48), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadTarget(fbo, 16, 16), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadTarget(fbo, 48, 48), {255, 0, 0, 255}));
+    EXPECT_TRUE(static_cast<GLGeometry*>(stored->GetGPUResource())->UsesBuffers());
+}
+
+TEST_F(RendererGL, CanvasFilterAndWrapChangesReachGL)
+{
+    auto* canvas = Own(new TextureVolatile(kAlloc, 2, 1, Texture::kRGBA, Texture::kLinear,
+        Texture::kClampToEdgeWrap, Texture::kClampToEdgeWrap));
+    auto* fbo = Own(new FrameBufferObject(kAlloc, canvas));
+    Geometry* left = Own(NewQuad(kAlloc, 0, 0, 1, 1, 255, 0, 0, 255));
+    Geometry* right = Own(NewQuad(kAlloc, 1, 0, 2, 1, 0, 0, 255, 255));
+    Geometry* onScreen = Own(NewQuad(kAlloc, 0, 0, 64, 64));
+
+    auto frame = [&](bool fill) {
+        renderer->BeginFrame(0.0f, 0.0f, 1.0f, 1.0f);
+        if (fill) {
+            renderer->SetFrameBufferObject(fbo);
+            vextest::SetOrtho(*renderer, 2, 1);
+            RenderData l = Colored(left), r = Colored(right);
+            renderer->Insert(&l);
+            renderer->Insert(&r);
+        }
+        renderer->SetFrameBufferObject(nullptr);
+        vextest::SetOrtho(*renderer, 64, 64);
+        renderer->Clear(0, 0, 0, 1);
+        RenderData t = Textured(onScreen, canvas);
+        renderer->Insert(&t);
+        Finish();
+    };
+    frame(true);
+    Pixel mixed = ReadScreen(28, 32);
+    EXPECT_GT(mixed.r, 20);
+    EXPECT_GT(mixed.b, 20);
+
+    canvas->SetFilter(Texture::kNearest);
+    canvas->SetWrapX(Texture::kRepeatWrap);
+    frame(false);
+    EXPECT_TRUE(Near(ReadScreen(28, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(36, 32), {0, 0, 255, 255}));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLTexture*>(canvas->GetGPUResource())->GetName());
+    GLint value = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+    EXPECT_EQ(GL_NEAREST, value);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+    EXPECT_EQ(GL_REPEAT, value);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+    EXPECT_EQ(GL_CLAMP_TO_EDGE, value);
+}
+
+TEST_F(RendererGL, ReleasedObjectsAreMadeAgainOnNextUse)
+{
+    Geometry* quad = Own(NewQuad(kAlloc, 0, 0, 64, 64));
+    auto* texture = Own(new TextureBitmap(kAlloc, 1, 1, Texture::kRGBA, Texture::kNearest));
+    memcpy(texture->WriteAccess(), "\x00\xff\xff\xff", 4);
+    RenderData rd = Textured(quad, texture);
+    Begin();
+    renderer->Insert(&rd);
+    Finish();
+    GPUResource* before = texture->GetGPUResource();
+    ASSERT_NE(nullptr, before);
+    renderer->ReleaseGPUResources();
+    EXPECT_EQ(nullptr, texture->GetGPUResource());
+    EXPECT_EQ(nullptr, DefaultProgram()->GetGPUResource());
+    Begin();
+    renderer->Insert(&rd);
+    Finish();
+    EXPECT_NE(nullptr, texture->GetGPUResource());
+    EXPECT_TRUE(Near(ReadScreen(32, 32), {0, 255, 255, 255}));
+}
+
+class ParentSurface : public PlatformSurface {
+public:
+    ParentSurface(S32 w, S32 h) : fW(w), fH(h) {}
+    void SetCurrent() const override {}
+    void Flush() const override {}
+    S32 Width() const override { return fW; }
+    S32 Height() const override { return fH; }
+
+private:
+    S32 fW, fH;
+};
+
+TEST_F(RendererGL, OffscreenSurfaceIsBackedByAPowerOfTwoTexture)
+{
+    {
+        ParentSurface parent(3379, 100);
+        PlatformOffscreenSurface surface(parent);
+        ASSERT_TRUE(surface.IsValid());
+        EXPECT_EQ(3379, surface.Width());
+        EXPECT_EQ(100, surface.Height());
+        surface.SetCurrent();
+        EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+        glViewport(0, 0, 4096, 128);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_TRUE(Near(Read(4095, 127), {255, 0, 0, 255})); // 4096 x 128
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ParentSurface tooWide(3380, 100);
+    PlatformOffscreenSurface none(tooWide);
+    EXPECT_FALSE(none.IsValid());
+    glViewport(0, 0, 64, 64);
+}
+
+} // namespace
