@@ -93,6 +93,9 @@ vex_embedded_lua(runtime   runtime.lua)
 vex_embedded_lua(launchpad launchpad.lua      PRELOAD launchpad)
 vex_embedded_lua(dkjson    "${VEX_DKJSON_LUA}" PRELOAD dkjson)
 vex_embedded_lua(json      json.lua           PRELOAD json INCLUDE "DKJSON=${VEX_DKJSON_LUA}")
+vex_embedded_lua(TavrinPrototype TavrinPrototype.lua PRELOAD TavrinPrototype)
+vex_embedded_lua(TavrinLibrary   TavrinLibrary.lua   PRELOAD TavrinLibrary)
+vex_embedded_lua(TavrinProvider  TavrinProvider.lua  PRELOAD TavrinProvider)
 # ------------------------------------------------------------------------------
 
 # Declarations and the module table.
