@@ -4,6 +4,7 @@
 #include "Vex_EmbeddedModules.h"
 #include "Vex_Lua.h"
 #include "Vex_LuaProxy.h"
+#include "Vex_LuaLibSystem.h"
 #include "Vex_MPlatform.h"
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeDelegate.h"
@@ -183,6 +184,8 @@ void LuaContext::OpenLibraries(lua_State* L)
 void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime&)
 {
     LuaProxy::Initialize(L);
+    LuaProxyConstant::Initialize(L);
+    LuaLibSystem::Open(L);
 }
 
 void LuaContext::Initialize(const MPlatform& platform, Runtime* runtime)

@@ -1,6 +1,9 @@
 #include "Vex_LinuxPlatform.h"
 
+#include "Vex_LinuxDevice.h"
 #include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxPreferenceStore.h"
+#include "Vex_LinuxSystemInfo.h"
 #include "Vex_LinuxScreenSurface.h"
 #include "Vex_LinuxTimer.h"
 
@@ -49,7 +52,7 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
                              const std::string& dataDir)
     : fAllocator(Vex_AllocatorCreate()), fContext(context), fResourceDir(resourceDir), fDataDir(dataDir),
       fHasOverrideDir4(false), fHasOverrideDir5(false), fTimer(nullptr), fHasRaisedError(false), fNoticeCount(0),
-      fTapDelay(0.f), fIdleTimer(true)
+      fTapDelay(0.f), fIdleTimer(true), fDevice(nullptr), fSystemInfo(nullptr), fPreferenceStore(nullptr)
 {
     while (fResourceDir.size() > 1 && fResourceDir.back() == '/') {
         fResourceDir.pop_back();
@@ -63,11 +66,19 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
         if (!Vex_MakeDirectory(documents.c_str()) || !Vex_MakeDirectory(tmp.c_str())) {
             Vex_Printf("WARNING: cannot create the data directories under %s", fDataDir.c_str());
         }
+        fPreferenceStore = new LinuxPreferenceStore(fDataDir + "/Library/Application Support/" +
+                                                    LinuxPreferenceStore::kFileName);
     }
+    const size_t slash = fResourceDir.find_last_of('/');
+    fDevice = new LinuxDevice(*this);
+    fSystemInfo = new LinuxSystemInfo(*this, slash == std::string::npos ? fResourceDir : fResourceDir.substr(slash + 1));
 }
 
 LinuxPlatform::~LinuxPlatform()
 {
+    delete fSystemInfo;
+    delete fDevice;
+    delete fPreferenceStore;
     Vex_AllocatorDestroy(fAllocator);
 }
 
@@ -301,7 +312,7 @@ Vex_Allocator* LinuxPlatform::GetAllocator() const
 
 MPlatformDevice* LinuxPlatform::GetDevice() const
 {
-    return nullptr;
+    return fDevice;
 }
 
 void* LinuxPlatform::Reserved2() const
@@ -393,19 +404,29 @@ void LinuxPlatform::GetPreference(Category category, String* value) const
     }
 }
 
-PreferenceReadResult LinuxPlatform::GetPreference(const char*, const char*) const
+PreferenceReadResult LinuxPlatform::GetPreference(const char* categoryName, const char* keyName) const
 {
-    return PreferenceReadResult::FailedWith(kNotAvailable);
+    if (!fPreferenceStore) {
+        return PreferenceReadResult::FailedWith(kNotAvailable);
+    }
+    return fPreferenceStore->GetPreference(categoryName, keyName);
 }
 
-OperationResult LinuxPlatform::SetPreferences(const char*, const PreferenceCollection&) const
+OperationResult LinuxPlatform::SetPreferences(const char* categoryName, const PreferenceCollection& collection) const
 {
-    return OperationResult::FailedWith(kNotAvailable);
+    if (!fPreferenceStore) {
+        return OperationResult::FailedWith(kNotAvailable);
+    }
+    return fPreferenceStore->SetPreferences(categoryName, collection);
 }
 
-OperationResult LinuxPlatform::DeletePreferences(const char*, const char**, U32) const
+OperationResult LinuxPlatform::DeletePreferences(const char* categoryName, const char** keyNames,
+                                                 U32 keyNameCount) const
 {
-    return OperationResult::FailedWith(kNotAvailable);
+    if (!fPreferenceStore) {
+        return OperationResult::FailedWith(kNotAvailable);
+    }
+    return fPreferenceStore->DeletePreferences(categoryName, keyNames, keyNameCount);
 }
 
 PlatformEventSound* LinuxPlatform::CreateEventSound(const LuaStateHolder&, const char*) const { return nullptr; }
@@ -463,7 +484,10 @@ void LinuxPlatform::Reserved59(void*) const {}
 void LinuxPlatform::Reserved60(void*) const {}
 bool LinuxPlatform::SetNativeProperty(lua_State*, const char*, int) const { return false; }
 int LinuxPlatform::GetNativeProperty(lua_State*, const char*) const { return 0; }
-int LinuxPlatform::PushSystemInfo(lua_State*, const char*) const { return 0; }
+int LinuxPlatform::PushSystemInfo(lua_State* L, const char* key) const
+{
+    return fSystemInfo->Push(L, key);
+}
 int LinuxPlatform::SetSync(lua_State*) const { return 0; }
 int LinuxPlatform::GetSync(lua_State*) const { return 0; }
 S32 LinuxPlatform::Reserved74() const { return 0; }

@@ -13,7 +13,10 @@
 
 namespace Vex {
 
+class LinuxDevice;
 class LinuxGLContext;
+class LinuxPreferenceStore;
+class LinuxSystemInfo;
 class LinuxTimer;
 
 class LinuxPlatform : public MPlatform {
@@ -46,6 +49,9 @@ public:
     // True when the name is acceptable inside a base directory: not absolute
     // and without a ".." component.
     static bool IsContainedName(const char* filename);
+
+    // The device services (GetDevice) with their Linux-only operations.
+    LinuxDevice& GetLinuxDevice() const { return *fDevice; }
 
 public:
     Vex_Allocator* GetAllocator() const override;
@@ -164,6 +170,9 @@ private:
     mutable int fNoticeCount;
     mutable float fTapDelay;
     mutable bool fIdleTimer;
+    LinuxDevice* fDevice;
+    LinuxSystemInfo* fSystemInfo;
+    LinuxPreferenceStore* fPreferenceStore;  // null without a data directory
 };
 
 } // namespace Vex
