@@ -19,7 +19,9 @@ class LuaContext;
 class MEvent;
 class MPlatform;
 class MRuntimeDelegate;
-class RuntimeDisplay;
+class Display;
+// The display the Runtime owns: the display model's Vex::Display.
+typedef Display RuntimeDisplay;
 
 // Storage of cached resources (textures, fonts) by key.
 class MCachedResourceLibrary {
