@@ -4,6 +4,7 @@
 #include "Vex_LuaProxy.h"
 #include "Vex_LuaProxyVTable.h"
 #include "Vex_LuaResource.h"
+#include "Vex_LuaUserdataWrapper.h"
 #include "Vex_MPlatform.h"
 #include "Vex_Runtime.h"
 
@@ -45,9 +46,6 @@ void SetObject(lua_State* L, const char* key, MLuaProxyable* object)
     PushObjectTable(L, object);
     lua_setfield(L, -2, key);
 }
-
-const PhysicsEventSupport kNoPhysicsSupport = {nullptr};
-const PhysicsEventSupport* sPhysicsSupport = &kNoPhysicsSupport;
 
 } // namespace
 
@@ -109,16 +107,6 @@ bool DispatchEventToObjectHandled(lua_State* L, MLuaProxyable* object, const MEv
     return handled;
 }
 
-const PhysicsEventSupport& PhysicsEventSupport::Get()
-{
-    return *sPhysicsSupport;
-}
-
-void PhysicsEventSupport::Install(const PhysicsEventSupport* support)
-{
-    sPhysicsSupport = support ? support : &kNoPhysicsSupport;
-}
-
 // ----------------------------------------------------------------------------
 
 BaseCollisionEvent::BaseCollisionEvent(MLuaProxyable* object1, MLuaProxyable* object2, S32 element1, S32 element2,
@@ -148,8 +136,9 @@ int BaseCollisionEvent::Push(lua_State* L) const
         SetInteger(L, "element1", fElement1);
         SetInteger(L, "element2", fElement2);
     }
-    const PhysicsEventSupport& support = PhysicsEventSupport::Get();
-    if (fContact && support.pushContact && support.pushContact(L, *fContact)) {
+    // The wrapper pushes onto its own state: only the event's state will do.
+    if (fContact && fContact != LuaUserdataWrapper::Invalid() && fContact->GetLuaState() == L &&
+        fContact->Push()) {
         lua_setfield(L, -2, "contact");
     }
     return n;

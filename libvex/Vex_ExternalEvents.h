@@ -29,16 +29,6 @@ int DispatchEventToObject(lua_State* L, MLuaProxyable* object, const MEvent& eve
 // The stack is left as it was.
 bool DispatchEventToObjectHandled(lua_State* L, MLuaProxyable* object, const MEvent& event);
 
-// What the collision events need of the physics layer: pushing the Lua form
-// of a contact. Installed by that layer; until then "contact" is left out.
-struct PhysicsEventSupport {
-    // Pushes the wrapper's userdata; false (nothing pushed) when it cannot.
-    bool (*pushContact)(lua_State* L, LuaUserdataWrapper& contact);
-
-    static const PhysicsEventSupport& Get();
-    static void Install(const PhysicsEventSupport* support);
-};
-
 // ----------------------------------------------------------------------------
 // Collisions
 

@@ -6,6 +6,7 @@
 #include "Vex_LuaProxy.h"
 #include "Vex_LuaLibSystem.h"
 #include "Vex_MPlatform.h"
+#include "Vex_PlatformMedia.h"
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeDelegate.h"
 #include "Vex_String.h"
@@ -186,6 +187,7 @@ void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime&)
     LuaProxy::Initialize(L);
     LuaProxyConstant::Initialize(L);
     LuaLibSystem::Open(L);
+    PlatformData::Initialize(L);
 }
 
 void LuaContext::Initialize(const MPlatform& platform, Runtime* runtime)
