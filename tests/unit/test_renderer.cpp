@@ -44,7 +44,7 @@ TEST(RendererTypes, BlendTypeNamesAreExactAndCaseSensitive)
         EXPECT_EQ(c.type, RenderTypes::BlendTypeForString(c.name)) << (c.name ? c.name : "(null)");
     }
     EXPECT_STREQ("xor", RenderTypes::StringForBlendType(RenderTypes::kXor));
-    EXPECT_STREQ("normal", RenderTypes::StringForBlendType(static_cast<RenderTypes::BlendType>(40)));
+    EXPECT_STREQ("normal", RenderTypes::StringForBlendType(RenderTypes::kNumBlendTypes));
 }
 
 TEST(RendererTypes, BlendModesReadBackOnlyForTheFourNamedTypes)
@@ -90,17 +90,17 @@ TEST(RendererTypes, EquationFilterAndWrapNames)
     EXPECT_EQ(RenderTypes::kDisabledEquation, RenderTypes::BlendEquationForString("disabled"));
     EXPECT_EQ(RenderTypes::kAddEquation, RenderTypes::BlendEquationForString("max"));
     EXPECT_EQ(RenderTypes::kAddEquation, RenderTypes::BlendEquationForString(nullptr));
-    EXPECT_STREQ("add", RenderTypes::StringForBlendEquation(static_cast<RenderTypes::BlendEquation>(9)));
+    EXPECT_STREQ("add", RenderTypes::StringForBlendEquation(RenderTypes::kNumBlendEquations));
     EXPECT_EQ(RenderTypes::kNearestTextureFilter, RenderTypes::TextureFilterForString("nearest"));
     EXPECT_EQ(RenderTypes::kLinearTextureFilter, RenderTypes::TextureFilterForString(nullptr));
     EXPECT_EQ(RenderTypes::kMirroredRepeatWrap, RenderTypes::TextureWrapForString("mirroredRepeat"));
     EXPECT_EQ(RenderTypes::kClampToEdgeWrap, RenderTypes::TextureWrapForString("clamp"));
-    EXPECT_STREQ("clampToEdge", RenderTypes::StringForTextureWrap(static_cast<RenderTypes::TextureWrap>(7)));
+    EXPECT_STREQ("clampToEdge", RenderTypes::StringForTextureWrap(RenderTypes::kNumTextureWraps));
     // The texture's own filter values run the other way.
     EXPECT_EQ(RenderTypes::kNearestTextureFilter, RenderTypes::Convert(Texture::kNearest));
     EXPECT_EQ(Texture::kLinear, RenderTypes::Convert(RenderTypes::kLinearTextureFilter));
     EXPECT_EQ(Texture::kRepeatWrap, RenderTypes::Convert(RenderTypes::kRepeatWrap));
-    EXPECT_EQ(RenderTypes::kClampToEdgeWrap, RenderTypes::Convert(static_cast<Texture::Wrap>(5)));
+    EXPECT_EQ(RenderTypes::kClampToEdgeWrap, RenderTypes::Convert(Texture::kNumWrapTypes));
 }
 
 TEST(RendererTypes, ColourArithmetic)
@@ -155,7 +155,7 @@ TEST(RendererTypes, UniformTypesAndValues)
         Uniform u(kAlloc, static_cast<Uniform::DataType>(t));
         EXPECT_EQ(bytes[t], u.GetSizeInBytes());
     }
-    Uniform bad(kAlloc, static_cast<Uniform::DataType>(9));
+    Uniform bad(kAlloc, static_cast<Uniform::DataType>(Uniform::kNumBuiltInVariables));
     EXPECT_EQ(0u, bad.GetSizeInBytes());
     bad.SetValue(1.0f); // no storage: ignored
     Uniform v(kAlloc, Uniform::kVec2);
