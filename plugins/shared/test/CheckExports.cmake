@@ -1,0 +1,43 @@
+# Checks that the executable EXE exports, in its dynamic symbol table, every
+# function that the headers HEADERS (a |-separated list) declare with TAVRIN_API.
+#   cmake -DEXE=... -DHEADERS=a.h|b.h -P CheckExports.cmake
+if(NOT EXE OR NOT HEADERS)
+  message(FATAL_ERROR "usage: cmake -DEXE=<executable> -DHEADERS=<h1|h2...> -P CheckExports.cmake")
+endif()
+find_program(NM nm REQUIRED)
+execute_process(COMMAND "${NM}" -D --defined-only "${EXE}"
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm -D failed on ${EXE}")
+endif()
+
+string(REPLACE "|" ";" headers "${HEADERS}")
+set(names "")
+foreach(header IN LISTS headers)
+  file(READ "${header}" text)
+  # The name right before the first "(" of each TAVRIN_API declaration.
+  string(REGEX MATCHALL "TAVRIN_API[^;(]*\\(" declarations "${text}")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)[ \t\n]*\\($" _ "${declaration}")
+    list(APPEND names "${CMAKE_MATCH_1}")
+  endforeach()
+endforeach()
+list(LENGTH names count)
+if(count LESS 60)
+  message(FATAL_ERROR "only ${count} exported names found in the headers")
+endif()
+
+set(missing "")
+foreach(name IN LISTS names)
+  if(NOT name MATCHES "^Tavrin")
+    message(FATAL_ERROR "exported name without the Tavrin prefix: ${name}")
+  endif()
+  if(NOT symbols MATCHES "[0-9a-f]+ T ${name}\n")
+    list(APPEND missing "${name}")
+  endif()
+endforeach()
+if(missing)
+  string(REPLACE ";" "\n  " missing "${missing}")
+  message(FATAL_ERROR "not exported by ${EXE}:\n  ${missing}")
+endif()
+message(STATUS "${count} Tavrin functions exported by ${EXE}")

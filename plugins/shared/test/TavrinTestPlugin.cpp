@@ -1,0 +1,124 @@
+// A native plug-in used only by the end-to-end tests: a shared module that the
+// game loads with require("tavrintest") and that reaches the engine only
+// through the functions the playshell executable exports. It reports through
+// TavrinLuaError/TavrinLuaWarning and drives platform notifiers from another
+// thread.
+#include "TavrinLibrary.h"
+#include "TavrinLua.h"
+
+#include "Vex_Event.h"
+#include "Vex_LuaContext.h"
+#include "Vex_PlatformNotifier.h"
+
+#include "lauxlib.h"
+#include "lua.h"
+
+#include <thread>
+
+namespace {
+
+const char kNotifierMetatable[] = "tavrintest.notifier";
+
+// {name = "notice", value = n}
+class NoticeEvent : public Vex::MEvent {
+public:
+    explicit NoticeEvent(int value) : fValue(value) {}
+    const char* Name() const override { return "notice"; }
+    int Push(lua_State* L) const override
+    {
+        lua_createtable(L, 0, 2);
+        lua_pushstring(L, Name());
+        lua_setfield(L, -2, "name");
+        lua_pushinteger(L, fValue);
+        lua_setfield(L, -2, "value");
+        return 1;
+    }
+    void Dispatch(lua_State*, Vex::Runtime&) const override {}
+
+private:
+    int fValue;
+};
+
+class Notifier : public Vex::PlatformNotifier {
+public:
+    Notifier(const Vex::LuaStateHolder& holder, bool persistent) : PlatformNotifier(holder, persistent) {}
+};
+
+// error(n): "ERROR: <position>value n"
+int Error(lua_State* L)
+{
+    TavrinLuaError(L, "value %d\n", (int)luaL_checkinteger(L, 1));
+    return 0;
+}
+
+// warning(text): "WARNING: <position>text"
+int Warning(lua_State* L)
+{
+    TavrinLuaWarning(L, "%s\n", luaL_checkstring(L, 1));
+    return 0;
+}
+
+Notifier** CheckNotifier(lua_State* L, int index)
+{
+    return static_cast<Notifier**>(luaL_checkudata(L, index, kNotifierMetatable));
+}
+
+// newNotifier(listener, persistent) -> notifier
+int NewNotifier(lua_State* L)
+{
+    Vex::LuaContext* context = Vex::LuaContext::GetContext(L);
+    if (!context) {
+        return luaL_error(L, "no engine context");
+    }
+    Notifier* notifier = new Notifier(context->GetStateHolder(), lua_toboolean(L, 2) != 0);
+    notifier->SetListenerRef(1, L);
+    Notifier** box = static_cast<Notifier**>(lua_newuserdata(L, sizeof(Notifier*)));
+    *box = notifier;
+    luaL_getmetatable(L, kNotifierMetatable);
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+// scheduleFromThread(notifier, count, first): a worker thread queues count
+// events with the values first, first + 1, ...; returns once it has finished.
+int ScheduleFromThread(lua_State* L)
+{
+    Notifier* notifier = *CheckNotifier(L, 1);
+    const int count = (int)luaL_checkinteger(L, 2);
+    const int first = (int)luaL_checkinteger(L, 3);
+    if (!notifier) {
+        return luaL_error(L, "notifier deleted");
+    }
+    std::thread worker([notifier, count, first] {
+        for (int i = 0; i < count; ++i) {
+            notifier->ScheduleDispatch(new NoticeEvent(first + i));
+        }
+    });
+    worker.join();
+    return 0;
+}
+
+// deleteNotifier(notifier)
+int DeleteNotifier(lua_State* L)
+{
+    Notifier** box = CheckNotifier(L, 1);
+    delete *box;
+    *box = nullptr;
+    return 0;
+}
+
+} // namespace
+
+extern "C" TAVRIN_API int luaopen_tavrintest(lua_State* L)
+{
+    static const luaL_Reg functions[] = {
+        {"error", Error},
+        {"warning", Warning},
+        {"newNotifier", NewNotifier},
+        {"scheduleFromThread", ScheduleFromThread},
+        {"deleteNotifier", DeleteNotifier},
+        {nullptr, nullptr},
+    };
+    TavrinLuaInitializeGCMetatable(L, kNotifierMetatable, DeleteNotifier);
+    return TavrinLibraryNew(L, "tavrintest", "org.playshell.test", 1, 0, functions, nullptr);
+}
