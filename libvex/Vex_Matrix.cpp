@@ -216,20 +216,28 @@ void Matrix::Apply(Rect& r) const
         r = Rect(Min(x0, x1), Min(y0, y1), Max(x0, x1), Max(y0, y1));
         return;
     }
-    // Corners P (min, min), Q (max, max), R (min, max), S (max, min).
-    const Real px = a * r.xMin + b * r.yMin + tx;
-    const Real qx = a * r.xMax + b * r.yMax + tx;
-    const Real rx = a * r.xMin + b * r.yMax + tx;
-    const Real sx = a * r.xMax + b * r.yMin + tx;
-    const Real py = c * r.xMin + d * r.yMin + ty;
-    const Real qy = c * r.xMax + d * r.yMax + ty;
-    const Real ry = c * r.xMin + d * r.yMax + ty;
-    const Real sy = c * r.xMax + d * r.yMin + ty;
-    if (Min(px, qx) < Min(rx, sx)) {
-        r = Rect(Min(px, qx), Min(ry, sy), Max(px, qx), Max(ry, sy));
-    } else {
-        r = Rect(Min(rx, sx), Min(py, qy), Max(rx, sx), Max(py, qy));
+    // Sheared or rotated: the bounds of all four transformed corners (one
+    // diagonal alone can under-size the y range when there is shear).
+    const Real xs[4] = {
+        a * r.xMin + b * r.yMin + tx,
+        a * r.xMax + b * r.yMax + tx,
+        a * r.xMin + b * r.yMax + tx,
+        a * r.xMax + b * r.yMin + tx,
+    };
+    const Real ys[4] = {
+        c * r.xMin + d * r.yMin + ty,
+        c * r.xMax + d * r.yMax + ty,
+        c * r.xMin + d * r.yMax + ty,
+        c * r.xMax + d * r.yMin + ty,
+    };
+    Rect result(xs[0], ys[0], xs[0], ys[0]);
+    for (int i = 1; i < 4; ++i) {
+        result.xMin = Min(result.xMin, xs[i]);
+        result.xMax = Max(result.xMax, xs[i]);
+        result.yMin = Min(result.yMin, ys[i]);
+        result.yMax = Max(result.yMax, ys[i]);
     }
+    r = result;
 }
 
 void Matrix::ApplyToVertexData(float* data, U32 count, U32 strideFloats) const
