@@ -108,13 +108,14 @@ TEST(EmbeddedModules, EveryChunkRunsInAPlainState) {
     for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(modules[i].name);
         LuaState s;
+        Vex::RegisterEmbeddedPreloads(s.L);  // chunks may require each other
         EXPECT_EQ("", s.RunChunk(modules[i].loader));
     }
 }
 
 TEST(EmbeddedModules, PreloadsOpenTheirChunksThroughRequire) {
     LuaState s;
-    EXPECT_EQ(3, Vex::RegisterEmbeddedPreloads(s.L));
+    EXPECT_EQ(6, Vex::RegisterEmbeddedPreloads(s.L));
     EXPECT_EQ(0, lua_gettop(s.L));
     EXPECT_EQ("", s.Run(R"lua(
         assert(type(package.preload.json) == "function")
