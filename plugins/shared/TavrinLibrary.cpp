@@ -17,6 +17,13 @@ const char kLibraryClassName[] = "TavrinLibrary";
 const char kPrototypeModuleName[] = "TavrinPrototype";
 const char kProviderModuleName[] = "TavrinProvider";
 
+// A stack index that stays valid while values are pushed (pseudo-indices
+// such as the registry or the globals are kept as they are).
+int AbsoluteIndex(lua_State* L, int index)
+{
+    return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
+}
+
 // package.preload opener of an embedded class-system module; upvalue 1 is its
 // chunk loader.
 int OpenClassModule(lua_State* L)
@@ -50,7 +57,7 @@ int LookUpInstanceOf(lua_State* L)
 // The stack is unchanged.
 bool IsLibraryInstance(lua_State* L, int index)
 {
-    index = Vex::Lua::Normalize(L, index);
+    index = AbsoluteIndex(L, index);
     if (!lua_istable(L, index)) {
         return false;
     }
@@ -189,7 +196,7 @@ int TavrinLibraryNewWithFactory(lua_State* L, lua_CFunction factory, const luaL_
 
 void TavrinLibrarySetExtension(lua_State* L, int libraryIndex)
 {
-    libraryIndex = Vex::Lua::Normalize(L, libraryIndex);
+    libraryIndex = AbsoluteIndex(L, libraryIndex);
     const int functionIndex = lua_gettop(L);
     if (lua_isfunction(L, functionIndex) && libraryIndex != functionIndex && IsLibraryInstance(L, libraryIndex)) {
         lua_getfield(L, libraryIndex, "setExtension");

@@ -13,6 +13,13 @@
 
 namespace {
 
+// A stack index that stays valid while values are pushed (pseudo-indices
+// such as the registry or the globals are kept as they are).
+int AbsoluteIndex(lua_State* L, int index)
+{
+    return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
+}
+
 Vex::Lua::Ref* ToRef(TavrinLuaRef ref)
 {
     return reinterpret_cast<Vex::Lua::Ref*>(ref);
@@ -522,7 +529,7 @@ int TavrinLuaPropertyToJSON(lua_State* L, int index, const char* name, char* buf
     if (!name) {
         name = "";
     }
-    index = Vex::Lua::Normalize(L, index);
+    index = AbsoluteIndex(L, index);
     char* out = buffer + position;
     JsonWriter writer(out, size);
 

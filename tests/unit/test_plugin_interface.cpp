@@ -451,6 +451,17 @@ TEST_F(PluginInterface, PropertyToJSONWritesAtPositionWithinTheGivenRoom)
     lua_pop(L, 1);
 }
 
+TEST_F(PluginInterface, PropertyToJSONTakesPseudoIndices)
+{
+    std::vector<char> buffer(65536);
+    const int n = TavrinLuaPropertyToJSON(L, LUA_GLOBALSINDEX, "G", buffer.data(), (int)buffer.size(), 0);
+    const std::string text(buffer.data());
+    EXPECT_EQ((int)text.size(), n);
+    EXPECT_TRUE(IsValidMember(text));
+    EXPECT_NE(std::string::npos, text.find("\"_VERSION\": \"Lua 5.1\"")) << text;
+    EXPECT_EQ(0, lua_gettop(L));
+}
+
 TEST_F(PluginInterface, PropertyToJSONCutsLongStringsAtACharacterBoundary)
 {
     // 6000 two-byte characters: more than the 10240-byte dump room.
