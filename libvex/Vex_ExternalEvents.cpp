@@ -1,8 +1,8 @@
 #include "Vex_ExternalEvents.h"
 
+#include "Vex_DisplayObject.h"
+
 #include "Vex_LuaContext.h"
-#include "Vex_LuaProxy.h"
-#include "Vex_LuaProxyVTable.h"
 #include "Vex_LuaResource.h"
 #include "Vex_LuaUserdataWrapper.h"
 #include "Vex_MPlatform.h"
@@ -41,75 +41,28 @@ void SetString(lua_State* L, const char* key, const char* value)
     }
 }
 
-void SetObject(lua_State* L, const char* key, MLuaProxyable* object)
+// The object's table (made when it has none), or nil.
+void SetObject(lua_State* L, const char* key, DisplayObject* object)
 {
-    PushObjectTable(L, object);
+    if (object) {
+        object->PushProxy(L);
+    } else {
+        lua_pushnil(L);
+    }
     lua_setfield(L, -2, key);
+}
+
+// Offers the event to the object's own listeners; true when one handled it.
+bool OfferTo(lua_State* L, DisplayObject* object, const MEvent& event)
+{
+    return object && object->DispatchEventHandled(L, event);
 }
 
 } // namespace
 
-int PushObjectTable(lua_State* L, MLuaProxyable* object)
-{
-    LuaProxy* proxy = nullptr;
-    if (object) {
-        proxy = object->GetProxy();
-        if (!proxy) {
-            object->InitProxy(L);
-            proxy = object->GetProxy();
-        }
-    }
-    if (proxy) {
-        proxy->PushTable(L);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
-
-int DispatchEventToObject(lua_State* L, MLuaProxyable* object, const MEvent& event, int nresults)
-{
-    LuaProxy* proxy = object ? object->GetProxy() : nullptr;
-    if (!proxy) {
-        return 0;
-    }
-
-    proxy->PushTable(L);
-    lua_getfield(L, -1, "dispatchEvent");
-    lua_insert(L, -2);  // dispatchEvent, table
-    if (event.Push(L) < 1) {
-        lua_pushnil(L);
-    } else {
-        proxy->PushTable(L);
-        lua_setfield(L, -2, "target");
-    }
-
-    const int status = LuaContext::DoCall(L, 2, nresults);
-    if (status != 0) {
-        // The message handler reported it; results become nils.
-        lua_pop(L, 1);
-        for (int i = 0; i < nresults; ++i) {
-            lua_pushnil(L);
-        }
-    }
-    return status;
-}
-
-bool DispatchEventToObjectHandled(lua_State* L, MLuaProxyable* object, const MEvent& event)
-{
-    LuaProxy* proxy = object ? object->GetProxy() : nullptr;
-    if (!proxy) {
-        return false;
-    }
-    const int status = DispatchEventToObject(L, object, event, 1);
-    const bool handled = status != 0 || lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    return handled;
-}
-
 // ----------------------------------------------------------------------------
 
-BaseCollisionEvent::BaseCollisionEvent(MLuaProxyable* object1, MLuaProxyable* object2, S32 element1, S32 element2,
+BaseCollisionEvent::BaseCollisionEvent(DisplayObject* object1, DisplayObject* object2, S32 element1, S32 element2,
                                        float x, float y)
     : fObject1(object1), fObject2(object2), fX(x), fY(y), fElement1(element1), fElement2(element2), fOther(nullptr),
       fContact(nullptr)
@@ -147,10 +100,10 @@ int BaseCollisionEvent::Push(lua_State* L) const
 void BaseCollisionEvent::Dispatch(lua_State* L, Runtime& runtime) const
 {
     fOther = fObject2;
-    bool handled = DispatchEventToObjectHandled(L, fObject1, *this);
+    bool handled = OfferTo(L, fObject1, *this);
     if (!handled) {
         fOther = fObject1;
-        handled = DispatchEventToObjectHandled(L, fObject2, *this);
+        handled = OfferTo(L, fObject2, *this);
     }
     fOther = nullptr;
     if (!handled) {
@@ -213,10 +166,10 @@ int ParticleCollisionEvent::Push(lua_State* L) const
 
 void ParticleCollisionEvent::Dispatch(lua_State* L, Runtime& runtime) const
 {
-    if (DispatchEventToObjectHandled(L, fInfo.object, *this)) {
+    if (OfferTo(L, fInfo.object, *this)) {
         return;
     }
-    if (DispatchEventToObjectHandled(L, fInfo.particleSystem, *this)) {
+    if (OfferTo(L, fInfo.particleSystem, *this)) {
         return;
     }
     LuaEvent::Dispatch(L, runtime);
@@ -359,7 +312,7 @@ int SpriteEvent::Push(lua_State* L) const
 
 void SpriteEvent::Dispatch(lua_State* L, Runtime&) const
 {
-    fHandled = DispatchEventToObjectHandled(L, fTarget, *this);
+    fHandled = OfferTo(L, fTarget, *this);
 }
 
 // ----------------------------------------------------------------------------

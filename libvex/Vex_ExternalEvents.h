@@ -2,32 +2,15 @@
 // input, sprite and video phases, popups, map results, finalisation, and the
 // service events that other platform layers raise. Strings and objects are
 // borrowed from the raiser for the length of the dispatch.
-//
-// Engine objects that have a Lua proxy table (display objects, sprites, native
-// views) are reached through MLuaProxyable, the interface every one of them
-// implements.
 #pragma once
 
 #include "Vex_Event.h"
 
 namespace Vex {
 
+class DisplayObject;
 class LuaResource;
 class LuaUserdataWrapper;
-class MLuaProxyable;
-
-// Pushes the object's Lua table (creating its proxy when it has none), or nil
-// for a null object or one that cannot make a proxy. Returns 1.
-int PushObjectTable(lua_State* L, MLuaProxyable* object);
-
-// Calls the object's Lua dispatchEvent(event) with the object as "target".
-// Without an object or a proxy: returns 0 and pushes nothing. Otherwise
-// returns the call's status and leaves nresults values (nils after a failure;
-// the failure was reported by the message handler).
-int DispatchEventToObject(lua_State* L, MLuaProxyable* object, const MEvent& event, int nresults);
-// The same with one result: true when the call failed or its result is true.
-// The stack is left as it was.
-bool DispatchEventToObjectHandled(lua_State* L, MLuaProxyable* object, const MEvent& event);
 
 // ----------------------------------------------------------------------------
 // Collisions
@@ -37,7 +20,7 @@ bool DispatchEventToObjectHandled(lua_State* L, MLuaProxyable* object, const MEv
 // "object2" instead.
 class BaseCollisionEvent : public LuaEvent {
 public:
-    BaseCollisionEvent(MLuaProxyable* object1, MLuaProxyable* object2, S32 element1, S32 element2, float x,
+    BaseCollisionEvent(DisplayObject* object1, DisplayObject* object2, S32 element1, S32 element2, float x,
                        float y);
 
     void SetContact(LuaUserdataWrapper* contact) { fContact = contact; }
@@ -47,13 +30,13 @@ public:
     void Dispatch(lua_State* L, Runtime& runtime) const override;
 
 private:
-    MLuaProxyable* fObject1;
-    MLuaProxyable* fObject2;
+    DisplayObject* fObject1;
+    DisplayObject* fObject2;
     float fX;
     float fY;
     S32 fElement1;
     S32 fElement2;
-    mutable MLuaProxyable* fOther;
+    mutable DisplayObject* fOther;
     LuaUserdataWrapper* fContact;
 };
 
@@ -62,7 +45,7 @@ class CollisionEvent : public BaseCollisionEvent {
 public:
     static const char kName[];
 
-    CollisionEvent(MLuaProxyable* object1, MLuaProxyable* object2, S32 element1, S32 element2, float x, float y,
+    CollisionEvent(DisplayObject* object1, DisplayObject* object2, S32 element1, S32 element2, float x, float y,
                    const char* phase)
         : BaseCollisionEvent(object1, object2, element1, element2, x, y), fPhase(phase)
     {
@@ -90,7 +73,7 @@ class PostCollisionEvent : public BaseCollisionEvent {
 public:
     static const char kName[];
 
-    PostCollisionEvent(MLuaProxyable* object1, MLuaProxyable* object2, S32 element1, S32 element2, float x,
+    PostCollisionEvent(DisplayObject* object1, DisplayObject* object2, S32 element1, S32 element2, float x,
                        float y, float force, float friction)
         : BaseCollisionEvent(object1, object2, element1, element2, x, y), fForce(force), fFriction(friction)
     {
@@ -106,9 +89,9 @@ private:
 
 // What the physics layer reads from a particle contact for a "particleCollision".
 struct ParticleCollisionInfo {
-    MLuaProxyable* object;          // display object of the touched body, or null
+    DisplayObject* object;          // display object of the touched body, or null
     S32 element;                    // fixture index within the body
-    MLuaProxyable* particleSystem;  // display object of the particle system, or null
+    DisplayObject* particleSystem;  // display object of the particle system, or null
     float x, y;                     // particle position in content units
     float normalX, normalY;         // contact normal ("began" only)
     U8 color[4];                    // particle colour bytes r, g, b, a
@@ -244,7 +227,7 @@ public:
     static const char kName[];
     static const char* StringForPhase(int phase);
 
-    SpriteEvent(MLuaProxyable* target, int phase) : fTarget(target), fPhase((U8)phase) {}
+    SpriteEvent(DisplayObject* target, int phase) : fTarget(target), fPhase((U8)phase) {}
 
     const char* Name() const override { return kName; }
     int Push(lua_State* L) const override;
@@ -254,7 +237,7 @@ public:
     bool IsHandled() const { return fHandled; }
 
 private:
-    MLuaProxyable* fTarget;
+    DisplayObject* fTarget;
     U8 fPhase;
     mutable bool fHandled = false;
 };

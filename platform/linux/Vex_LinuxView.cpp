@@ -1,5 +1,6 @@
 #include "Vex_LinuxView.h"
 
+#include "Vex_LinuxDevice.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxRuntimeDelegate.h"
@@ -68,6 +69,7 @@ bool LinuxView::Start()
     }
 
     fPlatform = new LinuxPlatform(fContext, fOptions.gameDir, fOptions.dataDir);
+    fPlatform->GetLinuxDevice().Probe();
     fDelegate = new LinuxRuntimeDelegate(fOptions.appId);
     fRuntime = new Runtime(*fPlatform);
     if (!fRuntime->IsValid()) {
@@ -183,6 +185,7 @@ void LinuxView::ChangeOrientation(int orientation)
     }
     const int previous = fOrientation;
     fOrientation = orientation;
+    fPlatform->GetLinuxDevice().RecordOrientation(orientation);
     if (previous != DeviceOrientation::kUnknown) {
         OrientationEvent event(orientation, previous);
         fRuntime->DispatchEvent(event);
