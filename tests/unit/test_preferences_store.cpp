@@ -214,7 +214,7 @@ TEST_F(PreferenceStoreTest, LeftoverTemporaryFilesAreIgnored) {
     } leftovers[] = {
         {"complete temporary file", "playshell-preferences 1\nlevel\tS\t99\nghost\ti\t1\n"},
         {"truncated temporary file", "playshell-preferences 1\nlevel\tS\t9"},
-        {"garbage", std::string("\0\xff\x01 not a store", 18)},
+        {"garbage", std::string("\0\xff\x01 not a store", 15)},
     };
     for (const auto& leftover : leftovers) {
         SCOPED_TRACE(leftover.what);
