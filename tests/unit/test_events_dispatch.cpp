@@ -8,6 +8,7 @@
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LuaContext.h"
 #include "Vex_LuaResource.h"
+#include "Vex_LuaUserdataWrapper.h"
 #include "Vex_PlatformAudio.h"
 #include "Vex_PlatformDisplayObject.h"
 #include "Vex_PlatformMedia.h"
@@ -183,6 +184,17 @@ TEST_F(EventDispatch, CollisionsGoToTheFirstObjectThenTheSecondThenTheRuntime)
     Lua("bHandles = false; bFails = true");
     fRuntime->DispatchEvent(event);
     EXPECT_EQ("a:true:1:2:nil:began b:true:2:1", Log()) << "a failing listener counts as handled";
+
+    // The contact's Lua wrapper comes along when there is one.
+    Lua("bFails = false; Runtime:addEventListener('collision', function(e) record(type(e.contact)) end)");
+    int contactObject = 0;
+    Vex::LuaUserdataWrapper contact(Holder(), &contactObject, "physics.contact");
+    event.SetContact(&contact);
+    fRuntime->DispatchEvent(event);
+    EXPECT_EQ("a:true:1:2:nil:began b:true:2:1 R:true,true:1:2:nil:5.5:-3 userdata", Log());
+    event.SetContact(Vex::LuaUserdataWrapper::Invalid());
+    fRuntime->DispatchEvent(event);
+    EXPECT_EQ("a:true:1:2:nil:began b:true:2:1 R:true,true:1:2:nil:5.5:-3 nil", Log());
 }
 
 TEST_F(EventDispatch, PreAndPostCollisionsCarryTheirOwnFields)
