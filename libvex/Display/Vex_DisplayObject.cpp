@@ -3,6 +3,7 @@
 #include "Vex_Display.h"
 #include "Vex_DisplayDefaults.h"
 #include "Vex_Event.h"
+#include "Vex_ExternalEvents.h"
 #include "Vex_GroupObject.h"
 #include "Vex_Lua.h"
 #include "Vex_LuaContext.h"
@@ -24,12 +25,6 @@
 namespace Vex {
 
 namespace {
-
-// "finalize": no fields; offered to the object's own listeners.
-class DisplayFinalizeEvent : public LuaEvent {
-public:
-    const char* Name() const override { return "finalize"; }
-};
 
 // The table of a kind whose Lua library has not installed its own.
 class SilentProxyVTable : public LuaProxyVTable {
@@ -168,7 +163,7 @@ void DisplayObject::FinalizeSelf(lua_State* L)
         return;
     }
     if (HasListener(kFinalizeListener)) {
-        DisplayFinalizeEvent event;
+        FinalizeEvent event;
         const int top = lua_gettop(L);
         DispatchEvent(L, event, 1);
         lua_settop(L, top);

@@ -346,8 +346,16 @@ inline int LuaCollectOrphans(lua_State* L)
     return 0;
 }
 
+// isLive(object): the proxy table still leads to a display object.
+inline int LuaIsLive(lua_State* L)
+{
+    lua_pushboolean(L, lua_istable(L, 1) && Vex::LuaProxy::GetProxyableObject(L, 1) != nullptr);
+    return 1;
+}
+
 inline void RegisterHelpers(lua_State* L)
 {
+    lua_register(L, "isLive", LuaIsLive);
     lua_register(L, "removeObject", LuaRemove);
     lua_register(L, "collectOrphans", LuaCollectOrphans);
 }

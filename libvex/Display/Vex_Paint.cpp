@@ -1,0 +1,403 @@
+#include "Vex_Paint.h"
+
+#include "Vex_DefaultShaders.h"
+#include "Vex_Display.h"
+#include "Vex_DisplayObject.h"
+#include "Vex_Geometry.h"
+#include "Vex_LuaUserdataProxy.h"
+#include "Vex_PaintAdapter.h"
+#include "Vex_Program.h"
+#include "Vex_Renderer.h"
+#include "Vex_ShaderResource.h"
+
+#include "lua.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace Vex {
+
+namespace {
+
+Paint::ResourceTextureAccessor sResourceTextureAccessor = nullptr;
+
+const U32 kOpaqueWhite = 0xFFFFFFFFu;
+
+// The display-object dirty bits a paint dirty kind reaches the observer as.
+U16 ObserverBitsForPaintBits(U8 bits)
+{
+    U16 result = 0;
+    if (bits & (Paint::PaintDirtyColor | Paint::PaintDirtyVertexData)) {
+        result |= DisplayObject::DirtyColor;
+    }
+    if (bits & (Paint::PaintDirtyBlend | Paint::PaintDirtyUniforms)) {
+        result |= DisplayObject::DirtyPaint;
+    }
+    if (bits & Paint::PaintDirtyTextureTransform) {
+        result |= DisplayObject::DirtyGeometry;
+    }
+    return result;
+}
+
+} // namespace
+
+void Paint::SetResourceTextureAccessor(ResourceTextureAccessor accessor)
+{
+    sResourceTextureAccessor = accessor;
+}
+
+Paint* Paint::NewColor(Vex_Allocator* allocator, const SharedPtr<TextureResource>& texture, U8 r, U8 g, U8 b, U8 a)
+{
+    return NewColorPacked(allocator, texture, RGBA::Make(r, g, b, a).Packed());
+}
+
+Paint* Paint::NewColorPacked(Vex_Allocator*, const SharedPtr<TextureResource>& texture, U32 color)
+{
+    return new Paint(texture, color);
+}
+
+Paint::Paint(const SharedPtr<TextureResource>& texture) : Paint(texture, kOpaqueWhite) {}
+
+Paint::Paint(const SharedPtr<TextureResource>& texture, U32 color)
+    : fColor(color),
+      fBlendMode(),
+      fBlendEquation(RenderTypes::kAddEquation),
+      fPremultipliedAlpha(true),
+      fType(PaintTypeColor),
+      fDirty(PaintDirtyBlend),
+      fProxy(nullptr),
+      fObserver(nullptr),
+      fTexture(texture)
+{
+}
+
+Paint::Paint() : Paint(SharedPtr<TextureResource>(), kOpaqueWhite) {}
+
+Paint::~Paint()
+{
+    if (fProxy) {
+        if (fObserver) {
+            fObserver->QueueReleaseProxy(fProxy);
+        }
+        // Detach calls the adapter's WillFinalize, which clears fProxy.
+        LuaUserdataProxy* proxy = fProxy;
+        fProxy = nullptr;
+        proxy->Detach();
+    }
+    fTexture.Reset();
+}
+
+// ----------------------------------------------------------------------------
+// Virtual operations
+
+void Paint::UpdateRenderData(RenderData& data)
+{
+    if (fDirty & PaintDirtyBlend) {
+        data.fBlendMode = fBlendMode;
+        data.fBlendEquation = (RenderTypes::BlendEquation)fBlendEquation;
+        fDirty &= (U8)~PaintDirtyBlend;
+    }
+    data.fFillTexture0 = GetTexture();
+    if (fDirty & PaintDirtyUniforms) {
+        // Without an effect there is no effect data: no user uniforms.
+        data.fUserUniform0 = nullptr;
+        data.fUserUniform1 = nullptr;
+        data.fUserUniform2 = nullptr;
+        data.fUserUniform3 = nullptr;
+        fDirty &= (U8)~PaintDirtyUniforms;
+    }
+}
+
+Texture* Paint::GetTexture() const
+{
+    if (!fTexture.NotNull() || !sResourceTextureAccessor) {
+        return nullptr;
+    }
+    return sResourceTextureAccessor(*fTexture);
+}
+
+void Paint::Translate(Real, Real) {}
+
+Paint* Paint::AsPaint(Type type)
+{
+    return type == PaintTypeColor ? this : nullptr;
+}
+
+const Paint* Paint::AsPaint(Type type) const
+{
+    return const_cast<Paint*>(this)->AsPaint(type);
+}
+
+void Paint::ApplyTransform(Transform&) const {}
+
+void Paint::ApplyPaintUVTransformations(Array<Vertex2>&) const {}
+
+const MLuaUserdataAdapter& Paint::GetAdapter() const
+{
+    return PaintAdapter::Instance();
+}
+
+PlatformBitmap* Paint::GetBitmap() const
+{
+    return nullptr;
+}
+
+Program* Paint::GetProgram(const PaintPrograms& programs, int programMode) const
+{
+    return IsTexturedPaint() ? programs.GetTextureProgram(programMode) : programs.GetColorProgram(programMode);
+}
+
+// ----------------------------------------------------------------------------
+// Colour and blend
+
+void Paint::SetColor(U32 color)
+{
+    if (color == fColor) {
+        return;
+    }
+    fColor = color;
+    if (fObserver) {
+        fObserver->Invalidate(DisplayObject::DirtyColor);
+    }
+}
+
+void Paint::SetBlendMode(const BlendMode& mode)
+{
+    if (mode == fBlendMode) {
+        return;
+    }
+    fDirty |= PaintDirtyBlend;
+    if (fObserver) {
+        fObserver->Invalidate(DisplayObject::DirtyPaint);
+    }
+    fBlendMode = mode;
+}
+
+RenderTypes::BlendType Paint::GetBlendType() const
+{
+    return RenderTypes::BlendTypeForBlendMode(fBlendMode, fPremultipliedAlpha);
+}
+
+void Paint::SetBlendType(RenderTypes::BlendType type)
+{
+    if (GetBlendType() == type) {
+        return;
+    }
+    fDirty |= PaintDirtyBlend;
+    if (fObserver) {
+        fObserver->Invalidate(DisplayObject::DirtyPaint);
+    }
+    fBlendMode = BlendMode(type, fPremultipliedAlpha);
+}
+
+void Paint::SetBlendEquation(RenderTypes::BlendEquation equation)
+{
+    if ((U8)equation == fBlendEquation) {
+        return;
+    }
+    fDirty |= PaintDirtyBlend;
+    if (fObserver) {
+        fObserver->Invalidate(DisplayObject::DirtyPaint);
+    }
+    fBlendEquation = (U8)equation;
+}
+
+U8 Paint::ByteForUnit(double value)
+{
+    // NaN fails both comparisons and reads as 0.
+    if (!(value > 0.0)) {
+        return 0;
+    }
+    if (value >= 1.0) {
+        return 255;
+    }
+    return (U8)(value * 255.0);
+}
+
+U8 Paint::ByteForInteger(double value)
+{
+    // The low 8 bits of the integer part, as two's complement would give
+    // them; NaN and infinities read as 0.
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    double m = std::fmod(std::trunc(value), 256.0);
+    if (m < 0.0) {
+        m += 256.0;
+    }
+    return (U8)m;
+}
+
+bool Paint::ColorsDiffer(const Paint* a, const Paint* b)
+{
+    return !a || !b || a->fColor != b->fColor;
+}
+
+// ----------------------------------------------------------------------------
+// Dirty state
+
+void Paint::Invalidate(U8 bits)
+{
+    fDirty |= bits;
+    InvalidateObserver(bits);
+}
+
+void Paint::InvalidateObserver(U8 bits) const
+{
+    if (fObserver) {
+        fObserver->Invalidate(ObserverBitsForPaintBits(bits));
+    }
+}
+
+// ----------------------------------------------------------------------------
+// Drawing
+
+U32 Paint::GetVertexColor(U8 alpha) const
+{
+    RGBA c = RGBA::Unpack(fColor);
+    c.ModulateAlpha(alpha);
+    if (fPremultipliedAlpha) {
+        c.PremultiplyAlpha();
+    }
+    return c.Packed();
+}
+
+void Paint::WriteVertexColors(Geometry* geometry, U8 alpha)
+{
+    if (!geometry) {
+        return;
+    }
+    const RGBA c = RGBA::Unpack(GetVertexColor(alpha));
+    const bool white = c.Packed() == kOpaqueWhite;
+    const U32* perVertex = geometry->GetPerVertexColorData();
+    Geometry::Vertex* v = geometry->GetVertexData();
+    const U32 count = geometry->GetVerticesUsed();
+    // Without effects the four per-vertex effect values are 0; they are
+    // written whenever the vertex data was marked (new or reallocated vertices).
+    const bool writeEffectValues = (fDirty & PaintDirtyVertexData) != 0;
+    for (U32 i = 0; v && i < count; ++i) {
+        if (perVertex) {
+            RGBA p = RGBA::Unpack(perVertex[i]);
+            if (!white) {
+                p.r = U8((p.r * c.r) >> 8);
+                p.g = U8((p.g * c.g) >> 8);
+                p.b = U8((p.b * c.b) >> 8);
+                p.a = U8((p.a * c.a) >> 8);
+            }
+            v[i].rs = p.r;
+            v[i].gs = p.g;
+            v[i].bs = p.b;
+            v[i].as = p.a;
+        } else {
+            v[i].rs = c.r;
+            v[i].gs = c.g;
+            v[i].bs = c.b;
+            v[i].as = c.a;
+        }
+        if (writeEffectValues) {
+            v[i].ux = v[i].uy = v[i].uz = v[i].uw = 0.0f;
+        }
+    }
+    fDirty &= (U8)~PaintDirtyVertexData;
+}
+
+// ----------------------------------------------------------------------------
+// Lua
+
+void Paint::PushProxy(lua_State* L)
+{
+    if (!fProxy) {
+        fProxy = LuaUserdataProxy::New(L, this);
+        fProxy->SetAdapter(&GetAdapter());
+    }
+    fProxy->Push(L);
+}
+
+void Paint::PushEffectProxy(lua_State* L) const
+{
+    lua_pushnil(L);
+}
+
+// ----------------------------------------------------------------------------
+// Programs
+
+namespace {
+
+typedef std::map<const Display*, WeakPtr<PaintPrograms>> ProgramSets;
+
+ProgramSets& Sets()
+{
+    static ProgramSets sSets;
+    return sSets;
+}
+
+ShaderResource* NewResource(const Display& display, bool textured, int mode)
+{
+    Vex_Allocator* allocator = display.GetAllocator();
+    const ProgramHeader& header = display.GetProgramHeader();
+    ShaderResource* resource = textured ? DefaultShaders::NewDefault(allocator, header)
+                                        : DefaultShaders::NewColor(allocator, header);
+    if (mode == ShaderResource::kTexCoordZ) {
+        Program* program = resource->GetProgram(ShaderResource::kDefault);
+        std::string text = std::string("#define TEX_COORD_Z 1\n") +
+                           (program->GetHeaderSource() ? program->GetHeaderSource() : "");
+        program->SetHeaderSource(text.c_str());
+    }
+    return resource;
+}
+
+} // namespace
+
+SharedPtr<PaintPrograms> PaintPrograms::ForDisplay(const Display& display)
+{
+    ProgramSets& sets = Sets();
+    auto it = sets.find(&display);
+    if (it != sets.end()) {
+        SharedPtr<PaintPrograms> existing(it->second);
+        if (existing.NotNull()) {
+            return existing;
+        }
+    }
+    SharedPtr<PaintPrograms> programs(new PaintPrograms(display));
+    sets[&display] = WeakPtr<PaintPrograms>(programs);
+    return programs;
+}
+
+PaintPrograms::PaintPrograms(const Display& display) : fDisplay(&display)
+{
+    for (int textured = 0; textured < 2; ++textured) {
+        for (int mode = 0; mode < 2; ++mode) {
+            fResources[textured][mode] = NewResource(display, textured != 0, mode);
+        }
+    }
+}
+
+PaintPrograms::~PaintPrograms()
+{
+    for (int textured = 0; textured < 2; ++textured) {
+        for (int mode = 0; mode < 2; ++mode) {
+            delete fResources[textured][mode];
+            fResources[textured][mode] = nullptr;
+        }
+    }
+    ProgramSets& sets = Sets();
+    auto it = sets.find(fDisplay);
+    if (it != sets.end() && !it->second.IsValid()) {
+        sets.erase(it);
+    }
+}
+
+Program* PaintPrograms::GetColorProgram(int programMode) const
+{
+    const int mode = programMode == ShaderResource::kTexCoordZ ? 1 : 0;
+    return fResources[0][mode]->GetProgram(ShaderResource::kDefault);
+}
+
+Program* PaintPrograms::GetTextureProgram(int programMode) const
+{
+    const int mode = programMode == ShaderResource::kTexCoordZ ? 1 : 0;
+    return fResources[1][mode]->GetProgram(ShaderResource::kDefault);
+}
+
+} // namespace Vex
