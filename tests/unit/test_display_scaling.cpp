@@ -28,6 +28,11 @@ struct ScaleCase {
     int contentWidth, contentHeight;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 SurfaceSpec Screen(int w, int h, int pw = 0, int ph = 0)
 {
     SurfaceSpec s;

@@ -205,7 +205,15 @@ public:
     DisplayRuntime(const std::string& name, const std::string& config, const SurfaceSpec& spec = SurfaceSpec(),
                    int orientation = 1)
     {
-        fDir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/display-tmp/" + name;
+        // One folder per test and name: ctest runs tests in parallel processes.
+        std::string unique = name;
+        if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+            unique = std::string(info->test_suite_name()) + "." + info->name() + "." + name;
+            for (char& c : unique) {
+                c = (c == '/') ? '_' : c;
+            }
+        }
+        fDir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/display-tmp/" + unique;
         Vex_DeleteDirectory(fDir.c_str());
         Vex_MakeDirectory((std::string(PLAYSHELL_BINARY_DIR) + "/tests/display-tmp").c_str());
         Vex_MakeDirectory(fDir.c_str());
