@@ -4,6 +4,7 @@
 #include "Vex_EmbeddedModules.h"
 #include "Vex_Lua.h"
 #include "Vex_LuaProxy.h"
+#include "Vex_LuaLibDisplay.h"
 #include "Vex_LuaLibSystem.h"
 #include "Vex_MPlatform.h"
 #include "Vex_PlatformMedia.h"
@@ -182,11 +183,12 @@ void LuaContext::OpenLibraries(lua_State* L)
     RegisterEmbeddedPreloads(L);
 }
 
-void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime&)
+void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime& runtime)
 {
     LuaProxy::Initialize(L);
     LuaProxyConstant::Initialize(L);
     LuaLibSystem::Open(L);
+    LuaLibDisplay::Initialize(L, runtime.GetDisplay());
     PlatformData::Initialize(L);
 }
 

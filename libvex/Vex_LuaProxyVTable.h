@@ -8,6 +8,7 @@ struct lua_State;
 namespace Vex {
 
 class LuaProxy;
+class String;
 
 // Interface through which a proxy reaches its engine object.
 class MLuaProxyable {
@@ -35,6 +36,11 @@ public:
     virtual bool SetValueForKey(lua_State* L, MLuaProxyable& object, const char key[], int valueIndex) const;
     // The table of the parent kind; the root returns itself.
     virtual const LuaProxyVTable& Parent() const;
+
+    // Appends to out the JSON members ("name": value, joined by ", ") of the
+    // keys this table answers for object; keys containing '#' are skipped.
+    void DumpObjectProperties(lua_State* L, const MLuaProxyable& object, const char* const keys[], int count,
+                              String& out) const;
 };
 
 } // namespace Vex

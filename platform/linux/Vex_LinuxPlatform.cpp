@@ -322,7 +322,7 @@ void* LinuxPlatform::Reserved2() const
 
 PlatformSurface* LinuxPlatform::CreateScreenSurface() const
 {
-    return fContext ? new LinuxScreenSurface(*fContext) : nullptr;
+    return fContext ? new LinuxScreenSurface(*fContext, fPointScale) : nullptr;
 }
 
 PlatformSurface* LinuxPlatform::CreateOffscreenSurface(const PlatformSurface& parent) const

@@ -28,6 +28,10 @@ public:
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
+    // Device pixels per point of the screen surface made afterwards (1 by default).
+    void SetPointScale(float scale) { fPointScale = scale > 0.0f ? scale : 1.0f; }
+    float GetPointScale() const { return fPointScale; }
+
     // The timer the Runtime created (null before or after it).
     LinuxTimer* GetTimer() const { return fTimer; }
     void TimerCreated(LinuxTimer* timer) const { fTimer = timer; }
@@ -159,6 +163,7 @@ private:
 
     Vex_Allocator* fAllocator;
     const LinuxGLContext* fContext;
+    float fPointScale = 1.0f;
     std::string fResourceDir;
     std::string fDataDir;
     std::string fOverrideDir4;

@@ -4,6 +4,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cmath>
+
 namespace Vex {
 
 void LinuxScreenSurface::SetCurrent() const
@@ -25,6 +27,16 @@ S32 LinuxScreenSurface::Width() const
 S32 LinuxScreenSurface::Height() const
 {
     return fContext.Height();
+}
+
+S32 LinuxScreenSurface::DeviceWidth() const
+{
+    return (S32)std::lround(fContext.Width() / fPointScale);
+}
+
+S32 LinuxScreenSurface::DeviceHeight() const
+{
+    return (S32)std::lround(fContext.Height() / fPointScale);
 }
 
 } // namespace Vex

@@ -1,5 +1,6 @@
 // The screen surface the display draws into: the window's (or pbuffer's)
-// default framebuffer.
+// default framebuffer. Its point size is its pixel size divided by the
+// device's pixels per point (playshell --scale).
 #pragma once
 
 #include "Vex_PlatformSurface.h"
@@ -10,15 +11,23 @@ class LinuxGLContext;
 
 class LinuxScreenSurface : public PlatformSurface {
 public:
-    explicit LinuxScreenSurface(const LinuxGLContext& context) : fContext(context) {}
+    explicit LinuxScreenSurface(const LinuxGLContext& context, float pointScale = 1.0f)
+        : fContext(context), fPointScale(pointScale > 0.0f ? pointScale : 1.0f)
+    {
+    }
 
     void SetCurrent() const override;
     void Flush() const override;
     S32 Width() const override;
     S32 Height() const override;
+    S32 DeviceWidth() const override;
+    S32 DeviceHeight() const override;
+    S32 AdaptiveWidth() const override { return DeviceWidth(); }
+    S32 AdaptiveHeight() const override { return DeviceHeight(); }
 
 private:
     const LinuxGLContext& fContext;
+    float fPointScale;
 };
 
 } // namespace Vex

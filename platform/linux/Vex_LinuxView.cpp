@@ -2,6 +2,7 @@
 
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxInput.h"
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxRuntimeDelegate.h"
 #include "Vex_LinuxTimer.h"
@@ -45,7 +46,7 @@ void SleepUntil(U64 deadline)
 
 LinuxView::LinuxView(const Options& options)
     : fOptions(options), fContext(nullptr), fPlatform(nullptr), fDelegate(nullptr), fRuntime(nullptr),
-      fSuspendCount(0), fOrientation(DeviceOrientation::kPortrait), fWarnedKinds(0), fQuit(false)
+      fInput(nullptr), fSuspendCount(0), fOrientation(DeviceOrientation::kPortrait), fQuit(false)
 {
 }
 
@@ -69,6 +70,7 @@ bool LinuxView::Start()
     }
 
     fPlatform = new LinuxPlatform(fContext, fOptions.gameDir, fOptions.dataDir);
+    fPlatform->SetPointScale(fOptions.scale);
     fPlatform->GetLinuxDevice().Probe();
     fDelegate = new LinuxRuntimeDelegate(fOptions.appId);
     fRuntime = new Runtime(*fPlatform);
@@ -89,6 +91,7 @@ bool LinuxView::Start()
         Vex_Printf("ERROR: the application in %s could not be loaded", fOptions.gameDir.c_str());
         return false;
     }
+    fInput = new LinuxInput(*fRuntime, *fPlatform);
     fRuntime->BeginRunLoop();
     return true;
 }
@@ -131,6 +134,10 @@ void LinuxView::Loop()
                 }
             }
         }
+        if (fInput) {
+            fInput->Flush();
+            fInput->Update();
+        }
         if (sStopRequested) {
             fQuit = true;
         }
@@ -147,6 +154,8 @@ void LinuxView::Loop()
 
 void LinuxView::Terminate()
 {
+    delete fInput;
+    fInput = nullptr;
     delete fRuntime;
     fRuntime = nullptr;
     delete fDelegate;
@@ -195,6 +204,10 @@ void LinuxView::ChangeOrientation(int orientation)
 
 void LinuxView::Deliver(const LinuxScriptedEvent& event)
 {
+    // Touch lines kept for a multitouch call go out before anything else.
+    if (fInput && event.kind != LinuxScriptedEvent::kTouch) {
+        fInput->Flush();
+    }
     switch (event.kind) {
     case LinuxScriptedEvent::kSuspend:
         Suspend();
@@ -216,15 +229,11 @@ void LinuxView::Deliver(const LinuxScriptedEvent& event)
         break;
     case LinuxScriptedEvent::kTouch:
     case LinuxScriptedEvent::kMouse:
-    case LinuxScriptedEvent::kKey: {
-        // Pointer and key events reach the game once their event classes exist.
-        const unsigned bit = 1u << event.kind;
-        if (!(fWarnedKinds & bit)) {
-            fWarnedKinds |= bit;
-            Vex_Printf("WARNING: events: '%s' events are not delivered by this build", LinuxScriptedEvent::KindName(event.kind));
+    case LinuxScriptedEvent::kKey:
+        if (fInput) {
+            fInput->Deliver(event);
         }
         break;
-    }
     }
 }
 
@@ -247,6 +256,9 @@ void LinuxView::PumpWindowEvents()
             }
             break;
         default:
+            if (fInput) {
+                fInput->HandleWindowEvent(e);
+            }
             break;
         }
     }

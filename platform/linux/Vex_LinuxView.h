@@ -12,6 +12,7 @@
 namespace Vex {
 
 class LinuxGLContext;
+class LinuxInput;
 class LinuxPlatform;
 class LinuxRuntimeDelegate;
 
@@ -35,6 +36,7 @@ public:
         bool headless = false;
         int width = 320;
         int height = 480;
+        float scale = 1.0f;       // device pixels per point
         long frames = -1;         // frame intervals to run; -1 for no limit
         bool fixedStep = false;
         bool loadFromFileSystem = false;  // config.lua / main.lua instead of the archive
@@ -71,10 +73,10 @@ private:
     LinuxPlatform* fPlatform;
     LinuxRuntimeDelegate* fDelegate;
     Runtime* fRuntime;
+    LinuxInput* fInput;
     LinuxFixedStepClock fClock;
     int fSuspendCount;
     int fOrientation;
-    unsigned fWarnedKinds;
     bool fQuit;
 };
 

@@ -24,6 +24,8 @@ const char kUsage[] =
     "  --fixed-step     advance the clock by exactly one frame interval per frame,\n"
     "                   running frames back to back\n"
     "  --size WxH       window or surface size in pixels (default 320x480)\n"
+    "  --scale F        device pixels per point, from 1 to 8 (default 1): the\n"
+    "                   surface's size in points is its pixel size divided by F\n"
     "  --data DIR       root of the documents, temporary, caches and application\n"
     "                   support directories (default under the XDG data directory)\n"
     "  --events FILE    deliver the platform events scripted in FILE\n"
@@ -123,6 +125,14 @@ int main(int argc, char** argv)
             if (!v || !ParseSize(v, options.width, options.height)) {
                 return UsageError("--size needs WIDTHxHEIGHT in pixels, such as 320x480");
             }
+        } else if (arg == "--scale") {
+            const char* v = value("--scale");
+            char* end = nullptr;
+            const double scale = v ? std::strtod(v, &end) : 0.0;
+            if (!v || !end || *end != '\0' || end == v || !(scale >= 1.0 && scale <= 8.0)) {
+                return UsageError("--scale needs a number from 1 to 8, such as 2");
+            }
+            options.scale = (float)scale;
         } else if (arg == "--data") {
             const char* v = value("--data");
             if (!v || !*v) {

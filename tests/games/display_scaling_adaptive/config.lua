@@ -1,0 +1,3 @@
+application = {
+    content = { scale = "adaptive" },
+}
