@@ -237,6 +237,7 @@ public:
         runtime->BeginRunLoop();
         L = runtime->L();
         colorShader.reset(Vex::DefaultShaders::NewColor(Allocator()));
+        fSavedTable = &Vex::DisplayObject::GetRegisteredProxyVTable(Vex::DisplayObject::kDisplayObjectProxy);
         Vex::DisplayObject::SetProxyVTable(Vex::DisplayObject::kDisplayObjectProxy, &fTable);
     }
     ~DisplayRuntime()
@@ -245,7 +246,9 @@ public:
         colorShader.reset();
         runtime.reset();
         platform.reset();
-        Vex::DisplayObject::SetProxyVTable(Vex::DisplayObject::kDisplayObjectProxy, nullptr);
+        if (fSavedTable) {
+            Vex::DisplayObject::SetProxyVTable(Vex::DisplayObject::kDisplayObjectProxy, fSavedTable);
+        }
     }
 
     bool IsReady() const { return runtime && loadStatus == 0; }
@@ -320,6 +323,7 @@ private:
     std::string fDir;
     TestDelegate fDelegate;
     TestProxyTable fTable;
+    const Vex::LuaProxyVTable* fSavedTable = nullptr;
 };
 
 // The removal the display library performs (group:remove / display.remove):
