@@ -1,6 +1,8 @@
 #include "Vex_LinuxPlatform.h"
 
 #include "Vex_LinuxDevice.h"
+#include "Vex_LinuxFont.h"
+#include "Vex_LinuxTextBitmap.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxPreferenceStore.h"
 #include "Vex_LinuxSystemInfo.h"
@@ -365,17 +367,21 @@ void LinuxPlatform::RuntimeErrorNotification(const char* errorType, const char* 
 // Services that this platform does not have (yet)
 
 PlatformBitmap* LinuxPlatform::CreateBitmap(const char*, bool) const { return nullptr; }
-PlatformBitmap* LinuxPlatform::CreateBitmapFromText(const char*, const PlatformFont&, const char*, float&, float,
-                                                    float) const
+PlatformBitmap* LinuxPlatform::CreateBitmapFromText(const char* text, const PlatformFont& font, const char* alignment,
+                                                    float& baselineOffset, float width, float height) const
 {
-    return nullptr;
+    return LinuxTextBitmap::Create(text, font, alignment, baselineOffset, width, height);
 }
 bool LinuxPlatform::SaveImageToPhotoLibrary(const char*) const { return false; }
 bool LinuxPlatform::SaveBitmap(PlatformBitmap*, const char*, float) const { return false; }
 bool LinuxPlatform::SaveBitmapToPhotoLibrary(PlatformBitmap*) const { return false; }
 bool LinuxPlatform::OpenURL(const char*) const { return false; }
 int LinuxPlatform::CanOpenURL(const char* url) const { return url ? 0 : -1; }
-int LinuxPlatform::GetFontMetrics(lua_State*, const PlatformFont&) const { return 0; }
+int LinuxPlatform::GetFontMetrics(lua_State* L, const PlatformFont& font) const
+{
+    const LinuxFont* linuxFont = dynamic_cast<const LinuxFont*>(&font);
+    return linuxFont ? linuxFont->PushMetrics(L) : 0;
+}
 const MCrypto* LinuxPlatform::GetCrypto() const { return nullptr; }
 
 void LinuxPlatform::GetPreference(Category category, String* value) const
@@ -472,9 +478,15 @@ PlatformDisplayObject* LinuxPlatform::CreateNativeWebView(const Rect&) const { r
 PlatformDisplayObject* LinuxPlatform::CreateNativeVideo(const Rect&) const { return nullptr; }
 void* LinuxPlatform::Reserved49() const { return nullptr; }
 float LinuxPlatform::GetStandardFontSize() const { return 17.f; }
-S32 LinuxPlatform::GetFontNames(lua_State*, int) const { return 0; }
-PlatformFont* LinuxPlatform::CreateFont(int, float) const { return nullptr; }
-PlatformFont* LinuxPlatform::CreateFont(const char*, float) const { return nullptr; }
+S32 LinuxPlatform::GetFontNames(lua_State* L, int index) const { return LinuxFont::PushInstalledFontNames(L, index); }
+PlatformFont* LinuxPlatform::CreateFont(int standardFont, float size) const
+{
+    return LinuxFont::NewStandard(standardFont, size);
+}
+PlatformFont* LinuxPlatform::CreateFont(const char* fontName, float size) const
+{
+    return fontName ? LinuxFont::LookUp(fontName, fResourceDir.c_str(), size) : nullptr;
+}
 void LinuxPlatform::SetTapDelay(float seconds) const { fTapDelay = seconds; }
 float LinuxPlatform::GetTapDelay() const { return fTapDelay; }
 void* LinuxPlatform::ScheduleNotification(lua_State*, int) const { return nullptr; }

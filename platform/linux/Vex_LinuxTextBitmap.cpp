@@ -1,0 +1,409 @@
+#include "Vex_LinuxTextBitmap.h"
+
+#include "Vex_Console.h"
+#include "Vex_Renderer.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace Vex {
+
+namespace {
+
+const U32 kReplacement = 0xFFFD;
+
+bool IsSpace(U32 c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Glyph indices, advances and kerning of one font at its size, in 26.6 units.
+class GlyphMeasure {
+public:
+    explicit GlyphMeasure(const LinuxFont& font) : fFace(font.Activate()), fSize(font.Size()) {}
+
+    U32 GlyphFor(U32 c) const
+    {
+        if (!fFace || (c < 0x20 && c != '\t')) {
+            return 0;
+        }
+        return FT_Get_Char_Index(fFace, c == '\t' ? ' ' : c);
+    }
+
+    long Advance(U32 c)
+    {
+        if (c < 0x20 && c != '\t') {
+            return 0;
+        }
+        auto found = fAdvances.find(c);
+        if (found != fAdvances.end()) {
+            return found->second;
+        }
+        long advance = 0;
+        if (!fFace) {
+            advance = std::lround((std::isfinite(fSize) && fSize > 0.0f ? fSize : 1.0f) * 0.5f * 64.0f);
+        } else if (FT_Load_Glyph(fFace, GlyphFor(c), FT_LOAD_DEFAULT) == 0) {
+            advance = fFace->glyph->advance.x;
+        }
+        fAdvances[c] = advance;
+        return advance;
+    }
+
+    long Kerning(U32 previous, U32 c) const
+    {
+        if (!fFace || !FT_HAS_KERNING(fFace) || previous == 0) {
+            return 0;
+        }
+        FT_Vector delta = {0, 0};
+        if (FT_Get_Kerning(fFace, GlyphFor(previous), GlyphFor(c), FT_KERNING_DEFAULT, &delta) != 0) {
+            return 0;
+        }
+        return delta.x;
+    }
+
+    // Width of [begin, end) in 26.6 units.
+    long Measure(const std::vector<U32>& text, size_t begin, size_t end)
+    {
+        long pen = 0;
+        U32 previous = 0;
+        for (size_t i = begin; i < end; ++i) {
+            pen += Kerning(previous, text[i]) + Advance(text[i]);
+            previous = text[i];
+        }
+        return pen;
+    }
+
+    FT_Face Face() const { return fFace; }
+
+private:
+    FT_Face fFace;
+    float fSize;
+    std::map<U32, long> fAdvances;
+};
+
+int Pixels(long units)
+{
+    return (int)((units + 63) >> 6);
+}
+
+size_t TrimTrailingSpaces(const std::vector<U32>& text, size_t begin, size_t end)
+{
+    while (end > begin && IsSpace(text[end - 1])) {
+        --end;
+    }
+    return end;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------
+
+std::vector<U32> LinuxTextBitmap::DecodeUTF8(const char* text)
+{
+    std::vector<U32> result;
+    if (!text) {
+        return result;
+    }
+    const U8* s = reinterpret_cast<const U8*>(text);
+    while (*s) {
+        const U8 lead = *s;
+        U32 c = kReplacement;
+        int extra = 0;
+        U32 minimum = 0;
+        if (lead < 0x80) {
+            c = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            c = lead & 0x1F;
+            extra = 1;
+            minimum = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            c = lead & 0x0F;
+            extra = 2;
+            minimum = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            c = lead & 0x07;
+            extra = 3;
+            minimum = 0x10000;
+        } else {
+            result.push_back(kReplacement);
+            ++s;
+            continue;
+        }
+        ++s;
+        bool valid = true;
+        for (int i = 0; i < extra; ++i) {
+            if ((*s & 0xC0) != 0x80) {
+                valid = false;  // stop before the byte that breaks the sequence
+                break;
+            }
+            c = (c << 6) | (*s & 0x3F);
+            ++s;
+        }
+        if (!valid || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            c = kReplacement;
+        }
+        if (c == '\r') {
+            if (*s == '\n') {
+                ++s;
+            }
+            c = '\n';
+        }
+        result.push_back(c);
+    }
+    return result;
+}
+
+std::vector<LinuxTextBitmap::Line> LinuxTextBitmap::Layout(const LinuxFont& font, const std::vector<U32>& text,
+                                                           double maxWidth, bool breakLines)
+{
+    GlyphMeasure measure(font);
+    std::vector<Line> lines;
+    const bool wrap = maxWidth > 0.0;
+    const long limit = wrap ? (long)std::floor(std::min(maxWidth, 1.0e7) * 64.0) : 0;
+    size_t paragraph = 0;
+    while (true) {
+        size_t paragraphEnd = paragraph;
+        if (breakLines || wrap) {
+            while (paragraphEnd < text.size() && text[paragraphEnd] != '\n') {
+                ++paragraphEnd;
+            }
+        } else {
+            paragraphEnd = text.size();
+        }
+        if (!wrap) {
+            lines.push_back({paragraph, paragraphEnd, Pixels(measure.Measure(text, paragraph, paragraphEnd))});
+        } else {
+            size_t position = paragraph;
+            do {
+                // Whole words while they fit; a first word that does not fit
+                // is broken between characters (at least one per line).
+                size_t cursor = position;
+                while (cursor < paragraphEnd) {
+                    size_t wordEnd = cursor;
+                    while (wordEnd < paragraphEnd && IsSpace(text[wordEnd])) {
+                        ++wordEnd;
+                    }
+                    while (wordEnd < paragraphEnd && !IsSpace(text[wordEnd])) {
+                        ++wordEnd;
+                    }
+                    const size_t visibleEnd = TrimTrailingSpaces(text, position, wordEnd);
+                    if (measure.Measure(text, position, visibleEnd) > limit) {
+                        break;
+                    }
+                    cursor = wordEnd;
+                }
+                if (cursor == position && position < paragraphEnd) {
+                    cursor = position + 1;
+                    while (cursor < paragraphEnd && !IsSpace(text[cursor]) &&
+                           measure.Measure(text, position, cursor + 1) <= limit) {
+                        ++cursor;
+                    }
+                }
+                const size_t visibleEnd = TrimTrailingSpaces(text, position, cursor);
+                lines.push_back({position, visibleEnd, Pixels(measure.Measure(text, position, visibleEnd))});
+                position = cursor;
+                while (position < paragraphEnd && IsSpace(text[position])) {
+                    ++position;
+                }
+            } while (position < paragraphEnd);
+        }
+        if (paragraphEnd >= text.size()) {
+            break;
+        }
+        paragraph = paragraphEnd + 1;
+    }
+    return lines;
+}
+
+LinuxTextBitmap::Alignment LinuxTextBitmap::AlignmentForName(const char* name)
+{
+    if (name && std::strcmp(name, "center") == 0) {
+        return kCenter;
+    }
+    if (name && std::strcmp(name, "right") == 0) {
+        return kRight;
+    }
+    return kLeft;
+}
+
+LinuxTextBitmap::LinuxTextBitmap(const char* text, const LinuxFont& font, const char* alignment, float width,
+                                 float height, int maxTextureSize)
+    : fCodepoints(DecodeUTF8(text)), fText(text ? text : ""), fFont(font), fWidth(0.0), fHeight(0.0),
+      fBaselineOffset(0.0f), fWrap(false), fAlignment(AlignmentForName(alignment)), fBits(nullptr)
+{
+    const double M = maxTextureSize > 0 ? maxTextureSize : (double)Renderer::GetMaxTextureSize();
+    double w = std::isfinite(width) ? width : 0.0;
+    double h = std::isfinite(height) ? height : 0.0;
+    fWrap = w > 0.0;
+    if (!fWrap && std::find(fCodepoints.begin(), fCodepoints.end(), (U32)'\n') != fCodepoints.end()) {
+        fWrap = true;
+        h = 0.0;
+    }
+
+    const LinuxFont::Metrics metrics = fFont.GetMetrics();
+    if (fWrap && h > 0.0) {
+        fWidth = w;
+        fHeight = h;
+    } else if (fWrap) {
+        const std::vector<Line> lines = Layout(fFont, fCodepoints, w > 0.0 ? w : M, true);
+        int widest = 0;
+        for (const Line& line : lines) {
+            widest = std::max(widest, line.width);
+        }
+        fWidth = std::ceil((double)widest);
+        fHeight = std::ceil(lines.size() * (double)metrics.lineHeight);
+    } else {
+        // One line, trailing spaces included (a lone space keeps its width).
+        GlyphMeasure measure(fFont);
+        fWidth = measure.Measure(fCodepoints, 0, fCodepoints.size()) / 64.0;
+        fHeight = metrics.lineHeight;
+    }
+    if (w > 0.0) {
+        fWidth = w;
+    }
+    // A bitmap is never empty: a text of nothing but line breaks still gets
+    // a column of pixels.
+    fWidth = std::max(fWidth, 1.0);
+    fHeight = std::max(fHeight, 1.0);
+
+    const double wholeWidth = std::floor(fWidth);
+    if ((long long)wholeWidth % 4 != 0) {
+        fWidth = (double)(((long long)wholeWidth + 3) / 4 * 4);
+    }
+    const double wholeHeight = std::floor(fHeight);
+    if ((long long)wholeHeight % 4 != 0) {
+        fHeight = (double)(((long long)wholeHeight + 3) / 4 * 4);
+    }
+    if (fWidth > M) {
+        Vex_Printf("WARNING: The text object containing the following text will not render correctly because the "
+                   "width (%g) exceeds max texture dimensions (%ld): %s\n",
+                   fWidth, (long)M, fText.c_str());
+        fWidth = M;
+    }
+    if (fHeight > M) {
+        Vex_Printf("WARNING: The text object containing the following text will not render correctly because the "
+                   "height (%g) exceeds max texture dimensions (%ld): %s\n",
+                   fHeight, (long)M, fText.c_str());
+        fHeight = M;
+    }
+    fBaselineOffset = (float)(fHeight * 0.5 - metrics.ascent);
+}
+
+LinuxTextBitmap::~LinuxTextBitmap()
+{
+    FreeBits();
+}
+
+PlatformBitmap* LinuxTextBitmap::Create(const char* text, const PlatformFont& font, const char* alignment,
+                                        float& baselineOffset, float width, float height, int maxTextureSize)
+{
+    LinuxTextBitmap* bitmap = nullptr;
+    if (const LinuxFont* linuxFont = dynamic_cast<const LinuxFont*>(&font)) {
+        bitmap = new LinuxTextBitmap(text, *linuxFont, alignment, width, height, maxTextureSize);
+    } else {
+        LinuxFont* standard = LinuxFont::NewStandard(LinuxFont::kSystemFont, font.Size());
+        bitmap = new LinuxTextBitmap(text, *standard, alignment, width, height, maxTextureSize);
+        delete standard;
+    }
+    baselineOffset = bitmap->GetBaselineOffset();
+    return bitmap;
+}
+
+int LinuxTextBitmap::LineCount() const
+{
+    return (int)Layout(fFont, fCodepoints, fWrap ? (double)Width() : 0.0, fWrap).size();
+}
+
+const void* LinuxTextBitmap::Bits(Vex_Allocator*) const
+{
+    if (fBits) {
+        return fBits;
+    }
+    const int width = (int)Width();
+    const int height = (int)Height();
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    fBits = static_cast<U8*>(std::calloc((size_t)width * (size_t)height, 1));
+    if (!fBits) {
+        return nullptr;
+    }
+    const std::vector<Line> lines = Layout(fFont, fCodepoints, fWrap ? (double)width : 0.0, fWrap);
+    GlyphMeasure measure(fFont);
+    FT_Face face = measure.Face();
+    if (!face) {
+        return fBits;
+    }
+    const LinuxFont::Metrics metrics = fFont.GetMetrics();
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const Line& line = lines[k];
+        const long baseline = std::lround(k * (double)metrics.lineHeight + metrics.ascent);
+        if (baseline - metrics.ascent >= height) {
+            break;
+        }
+        long x = 0;
+        if (fWrap && fAlignment == kCenter) {
+            x = (width - line.width) / 2;
+        } else if (fWrap && fAlignment == kRight) {
+            x = width - line.width;
+        }
+        long pen = x * 64;
+        U32 previous = 0;
+        for (size_t i = line.begin; i < line.end; ++i) {
+            const U32 c = fCodepoints[i];
+            pen += measure.Kerning(previous, c);
+            previous = c;
+            const long advance = measure.Advance(c);
+            if (advance == 0 && c < 0x20) {
+                continue;
+            }
+            if (FT_Load_Glyph(face, measure.GlyphFor(c), FT_LOAD_RENDER) != 0) {
+                pen += advance;
+                continue;
+            }
+            const FT_GlyphSlot slot = face->glyph;
+            const FT_Bitmap& glyph = slot->bitmap;
+            const long left = ((pen + 32) >> 6) + slot->bitmap_left;
+            const long top = baseline - slot->bitmap_top;
+            for (unsigned int row = 0; row < glyph.rows; ++row) {
+                const long y = top + (long)row;
+                if (y < 0 || y >= height) {
+                    continue;
+                }
+                const unsigned char* source = glyph.buffer + (long)row * glyph.pitch;
+                U8* target = fBits + (size_t)y * (size_t)width;
+                for (unsigned int column = 0; column < glyph.width; ++column) {
+                    const long px = left + (long)column;
+                    if (px < 0 || px >= width) {
+                        continue;
+                    }
+                    unsigned int value;
+                    if (glyph.pixel_mode == FT_PIXEL_MODE_MONO) {
+                        value = (source[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
+                    } else if (glyph.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                        value = source[column];
+                    } else {
+                        continue;
+                    }
+                    target[px] = (U8)std::min(255u, target[px] + value);
+                }
+            }
+            pen += advance;
+        }
+    }
+    return fBits;
+}
+
+void LinuxTextBitmap::FreeBits() const
+{
+    std::free(fBits);
+    fBits = nullptr;
+}
+
+} // namespace Vex
