@@ -5,7 +5,8 @@
 
 local Prototype = require("TavrinPrototype")
 
-local type, tostring, pcall, require, print, assert = type, tostring, pcall, require, print, assert
+-- print is looked up when called: the engine installs its own after this loads.
+local type, tostring, pcall, require, assert = type, tostring, pcall, require, assert
 
 local Library = Prototype:newClass("TavrinLibrary")
 Library.shouldNewConvertFirstParameterToInstance = true
