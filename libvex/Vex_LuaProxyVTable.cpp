@@ -6,6 +6,7 @@
 #include "lua.h"
 
 #include <cstring>
+#include <vector>
 
 namespace Vex {
 
@@ -19,7 +20,10 @@ const LuaProxyVTable& LuaProxyVTable::Parent() const {
 
 void LuaProxyVTable::DumpObjectProperties(lua_State* L, const MLuaProxyable& object, const char* const keys[],
                                           int count, String& out) const {
-    static char sBuffer[10240];
+    // One buffer per listing: a value's own listing may be dumped while this
+    // one is being written.
+    std::vector<char> buffer(10240);
+    char* const text = buffer.data();
     for (int i = 0; i < count; ++i) {
         const char* key = keys[i];
         if (!key || strchr(key, '#')) {
@@ -27,13 +31,13 @@ void LuaProxyVTable::DumpObjectProperties(lua_State* L, const MLuaProxyable& obj
         }
         const int top = lua_gettop(L);
         if (ValueForKey(L, object, key) > 0) {
-            sBuffer[0] = '\0';
-            const int written = TavrinLuaPropertyToJSON(L, -1, key, sBuffer, (int)sizeof sBuffer, 0);
-            if (written > 0 && sBuffer[0]) {
+            text[0] = '\0';
+            const int written = TavrinLuaPropertyToJSON(L, -1, key, text, (int)buffer.size(), 0);
+            if (written > 0 && text[0]) {
                 if (!out.IsEmpty()) {
                     out.Append(", ");
                 }
-                out.Append(sBuffer);
+                out.Append(text);
             }
         }
         lua_settop(L, top);

@@ -1,7 +1,7 @@
 -- Touch focus: stage:setFocus(object) sends every touch to the object and
 -- its ancestors up to the stage, then Runtime, without hit testing; with
--- multitouch on, stage:setFocus(object, event.id) holds one touch only and
--- ends with that touch.
+-- multitouch on, stage:setFocus(object, event.id) holds one touch only, ends
+-- with that touch, and keeps other touches from hitting the object.
 local test = require("displaytest")
 local stage = display.getCurrentStage()
 stage.name = "stage"
@@ -32,7 +32,15 @@ a:addEventListener("touch", function(event)
     end
     return false
 end)
-for _, o in ipairs({ b, g, stage }) do
+-- With multitouch on, b holds the touches that begin on it as well.
+b:addEventListener("touch", function(event)
+    report(event)
+    if event.phase == "began" and multitouch then
+        stage:setFocus(b, event.id)
+    end
+    return false
+end)
+for _, o in ipairs({ g, stage }) do
     o:addEventListener("touch", function(event)
         report(event)
         return false

@@ -3,8 +3,13 @@
 local test = require("displaytest")
 local stage = display.getCurrentStage()
 
+-- Every object offered one event sees the same time.
+local firstTime = {}
 local function listener(name, handles)
     return function(event)
+        local key = event.name .. (event.phase or "")
+        firstTime[key] = firstTime[key] or event.time
+        assert(event.time == firstTime[key] and event.time > 0, "one event, one time")
         local extra = ""
         if event.name == "drag" then
             extra = string.format(" xDelta=%d yDelta=%d", event.xDelta, event.yDelta)
