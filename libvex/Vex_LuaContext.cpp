@@ -5,6 +5,7 @@
 #include "Vex_Lua.h"
 #include "Vex_LuaProxy.h"
 #include "Vex_LuaLibDisplay.h"
+#include "Vex_LuaLibNative.h"
 #include "Vex_LuaLibSystem.h"
 #include "Vex_MPlatform.h"
 #include "Vex_PlatformMedia.h"
@@ -189,6 +190,7 @@ void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime& runtime)
     LuaProxyConstant::Initialize(L);
     LuaLibSystem::Open(L);
     LuaLibDisplay::Initialize(L, runtime.GetDisplay());
+    LuaLibNative::Open(L);
     PlatformData::Initialize(L);
 }
 
