@@ -12,8 +12,11 @@
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeEvents.h"
 #include "Vex_Scene.h"
+#include "Vex_SpriteObject.h"
 #include "Vex_StageObject.h"
 #include "Vex_String.h"
+#include "Vex_TextureFactory.h"
+#include "Vex_TextureResource.h"
 #include "Vex_Time.h"
 
 #include "lua.h"
@@ -70,6 +73,8 @@ Display::Display(Runtime& runtime)
       fDeltaTime(0.0f),
       fLastRenderTime(runtime.GetElapsedTime()),
       fRenderer(nullptr),
+      fTextureFactory(nullptr),
+      fSpritePlayer(nullptr),
       fScene(nullptr),
       fProfiling(nullptr),
       fStream(nullptr),
@@ -81,6 +86,8 @@ Display::Display(Runtime& runtime)
       fIsCollecting(0),
       fIsInitialized(false)
 {
+    fTextureFactory = new TextureFactory(*this);
+    fSpritePlayer = new SpritePlayer;
     fScene = new Scene(runtime.GetAllocator(), *this);
     fProfiling = new ProfilingState;
     fStream = new GLRenderingStream(runtime.GetAllocator());
@@ -94,7 +101,7 @@ Display::~Display()
         luaL_unref(L, LUA_REGISTRYINDEX, fImageSuffixRef);
     }
     fImageSuffixRef = kNoSuffixTable;
-    TeardownExternalTextures();
+    fTextureFactory->ReleaseByType(TextureResource::kNumTextureResourceTypes);
 
     // Render resources hand their back-end objects to the renderer, which
     // destroys them with the context current.
@@ -105,6 +112,11 @@ Display::~Display()
     fScene = nullptr;
     delete fProfiling;
     fProfiling = nullptr;
+    delete fTextureFactory;
+    fTextureFactory = nullptr;
+    // Sprites leave the player when the scene deletes them.
+    delete fSpritePlayer;
+    fSpritePlayer = nullptr;
     delete fRenderer;
     fRenderer = nullptr;
     delete fStream;
@@ -243,7 +255,10 @@ void Display::BuildImageSuffixTable(lua_State* L, int index)
     lua_setglobal(L, "_createImageSuffixTable");
 }
 
-void Display::TeardownExternalTextures() {}
+void Display::TeardownExternalTextures()
+{
+    fTextureFactory->TeardownExternal();
+}
 
 void Display::StartRunLoop()
 {
@@ -277,6 +292,7 @@ void Display::Update()
 {
     ProfilingScope scope(*fProfiling, fProfiling->GetUpdateIndex());
     Profiling::AddEntry(scope, "Display::Update Begin");
+    fSpritePlayer->Run(GetL(), (U64)fRuntime.GetElapsedMS());
     Profiling::AddEntry(scope, "Run sprite player");
     fScene->QueueUpdatables();
     Profiling::AddEntry(scope, "Queue updatables");

@@ -24,7 +24,9 @@ class Renderer;
 class Runtime;
 class Scene;
 class StageObject;
+class SpritePlayer;
 class String;
+class TextureFactory;
 
 class Display {
 public:
@@ -148,6 +150,8 @@ public:
     PlatformSurface* GetSurface() const { return fSurface; }
     Renderer* GetRenderer() const { return fRenderer; }
     Scene& GetScene() const { return *fScene; }
+    TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
+    SpritePlayer& GetSpritePlayer() const { return *fSpritePlayer; }
     DisplayDefaults& GetDefaults() const { return *fDefaults; }
     GLRenderingStream& GetStream() const { return *fStream; }
     ProfilingState& GetProfilingState() const { return *fProfiling; }
@@ -177,6 +181,8 @@ private:
     float fDeltaTime;
     U64 fLastRenderTime;
     Renderer* fRenderer;
+    TextureFactory* fTextureFactory;
+    SpritePlayer* fSpritePlayer;
     Scene* fScene;
     ProfilingState* fProfiling;
     GLRenderingStream* fStream;

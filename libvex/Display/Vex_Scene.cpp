@@ -8,6 +8,7 @@
 #include "Vex_Renderer.h"
 #include "Vex_Runtime.h"
 #include "Vex_StageObject.h"
+#include "Vex_TextureFactory.h"
 
 namespace Vex {
 
@@ -85,6 +86,11 @@ void Scene::Render(Renderer& renderer, PlatformSurface& surface, ProfilingState*
         const float delta = fDisplay.GetDeltaTime();
         renderer.BeginFrame(total, delta, fDisplay.GetSx(), fDisplay.GetSy());
         Mark(profiling, "Scene: Begin Render");
+        TextureFactory& textures = fDisplay.GetTextureFactory();
+        textures.Preload(renderer);
+        Mark(profiling, "Scene: Preload");
+        textures.UpdateTextures(renderer);
+        Mark(profiling, "Scene: UpdateTextures");
         renderer.SetMultisampleEnabled(fDisplay.IsMultisampleRequested());
         renderer.SetViewport(0, 0, fDisplay.GetViewportWidth(), fDisplay.GetViewportHeight());
         float view[16];
