@@ -143,6 +143,11 @@ PlatformBitmap* Paint::GetBitmap() const
     return nullptr;
 }
 
+bool Paint::GetTrimmedFrameOffset(Real&, Real&, bool) const
+{
+    return false;
+}
+
 Program* Paint::GetProgram(const PaintPrograms& programs, int programMode) const
 {
     return IsTexturedPaint() ? programs.GetTextureProgram(programMode) : programs.GetColorProgram(programMode);

@@ -93,6 +93,11 @@ public:
     // The Lua adapter of the paint's userdata proxy.
     virtual const MLuaUserdataAdapter& GetAdapter() const;
     virtual PlatformBitmap* GetBitmap() const;
+    // The trim offsets of the frame shown (image-sheet paints); false when
+    // the paint shows no trimmed frame or, unless force is set, when its
+    // sheet does not correct trimmed frames. Shapes draw and bound a trimmed
+    // frame shifted by these offsets.
+    virtual bool GetTrimmedFrameOffset(Real& dx, Real& dy, bool force) const;
 
     // --- Colour and blend
     U32 GetColor() const { return fColor; }

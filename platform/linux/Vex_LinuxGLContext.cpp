@@ -1,4 +1,5 @@
 #include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxScreenshot.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -165,8 +166,30 @@ void LinuxGLContext::MakeCurrent() const
 void LinuxGLContext::Swap() const
 {
     if (fWindow) {
+        if (fKeepsLastFrame) {
+            fLastFrameWidth = Width();
+            fLastFrameHeight = Height();
+            LinuxReadFramebuffer(fLastFrameWidth, fLastFrameHeight, fLastFrame);
+        }
         SDL_GL_SwapWindow(fWindow);
     }
+}
+
+bool LinuxGLContext::ReadLastFrame(std::vector<unsigned char>& rgba, int& width, int& height) const
+{
+    if (!fWindow) {
+        width = fWidth;
+        height = fHeight;
+        LinuxReadFramebuffer(width, height, rgba);
+        return width > 0 && height > 0;
+    }
+    if (fLastFrame.empty()) {
+        return false;
+    }
+    rgba = fLastFrame;
+    width = fLastFrameWidth;
+    height = fLastFrameHeight;
+    return true;
 }
 
 int LinuxGLContext::Width() const

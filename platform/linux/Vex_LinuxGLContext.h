@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -30,6 +31,12 @@ public:
     int Width() const;
     int Height() const;
     bool IsHeadless() const { return fWindow == nullptr; }
+    // While set, every Swap of a window first reads the frame it presents, so
+    // that the last frame shown can be read after the loop (a pbuffer keeps it).
+    void SetKeepsLastFrame(bool value) { fKeepsLastFrame = value; }
+    // RGBA pixels of the last frame shown, top row first (the context must be
+    // current); false when there is none.
+    bool ReadLastFrame(std::vector<unsigned char>& rgba, int& width, int& height) const;
     SDL_Window* GetWindow() const { return fWindow; }
 
 private:
@@ -42,6 +49,10 @@ private:
     void* fContext;
     int fWidth;
     int fHeight;
+    bool fKeepsLastFrame = false;
+    mutable std::vector<unsigned char> fLastFrame;
+    mutable int fLastFrameWidth = 0;
+    mutable int fLastFrameHeight = 0;
 };
 
 } // namespace Vex

@@ -5,6 +5,7 @@
 #include "Vex_LinuxInput.h"
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxRuntimeDelegate.h"
+#include "Vex_LinuxScreenshot.h"
 #include "Vex_LinuxTimer.h"
 
 #include "Vex_Console.h"
@@ -69,6 +70,7 @@ bool LinuxView::Start()
         return false;
     }
 
+    fContext->SetKeepsLastFrame(!fOptions.screenshotPath.empty());
     fPlatform = new LinuxPlatform(fContext, fOptions.gameDir, fOptions.dataDir);
     fPlatform->SetPointScale(fOptions.scale);
     fPlatform->GetLinuxDevice().Probe();
@@ -101,11 +103,15 @@ int LinuxView::Run()
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGINT, OnStopSignal);
     const bool started = Start();
+    bool written = true;
     if (started) {
         Loop();
+        if (!fOptions.screenshotPath.empty()) {
+            written = WriteScreenshot();
+        }
     }
     Terminate();
-    return started ? 0 : 1;
+    return (started && written) ? 0 : 1;
 }
 
 void LinuxView::Loop()
@@ -150,6 +156,21 @@ void LinuxView::Loop()
             timer->Fire();
         }
     }
+}
+
+bool LinuxView::WriteScreenshot()
+{
+    fContext->MakeCurrent();
+    std::vector<unsigned char> rgba;
+    int width = 0;
+    int height = 0;
+    std::string error = "no frame was drawn";
+    if (!fContext->ReadLastFrame(rgba, width, height) ||
+        !LinuxWriteScreenshot(fOptions.screenshotPath, rgba, width, height, error)) {
+        Vex_Printf("ERROR: cannot write the screenshot %s: %s", fOptions.screenshotPath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 void LinuxView::Terminate()

@@ -41,6 +41,7 @@ public:
         bool fixedStep = false;
         bool loadFromFileSystem = false;  // config.lua / main.lua instead of the archive
         const LinuxEventScript* events = nullptr;
+        std::string screenshotPath;  // PNG of the last frame, written after the loop
     };
 
     explicit LinuxView(const Options& options);
@@ -67,6 +68,8 @@ private:
     void PumpWindowEvents();
     void Deliver(const LinuxScriptedEvent& event);
     void ChangeOrientation(int orientation);
+    // Writes the last frame shown to the screenshot file; false on failure.
+    bool WriteScreenshot();
 
     Options fOptions;
     LinuxGLContext* fContext;

@@ -29,6 +29,8 @@ const char kUsage[] =
     "  --data DIR       root of the documents, temporary, caches and application\n"
     "                   support directories (default under the XDG data directory)\n"
     "  --events FILE    deliver the platform events scripted in FILE\n"
+    "  --screenshot FILE  write the last frame drawn as a PNG file FILE when the\n"
+    "                   game ends\n"
     "  --help           show this text\n";
 
 int UsageError(const std::string& message)
@@ -144,6 +146,12 @@ int main(int argc, char** argv)
             if (!eventsPath) {
                 return UsageError("--events needs a file");
             }
+        } else if (arg == "--screenshot") {
+            const char* v = value("--screenshot");
+            if (!v || !*v) {
+                return UsageError("--screenshot needs a file");
+            }
+            options.screenshotPath = v;
         } else if (!arg.empty() && arg[0] == '-') {
             return UsageError("unknown option " + arg);
         } else if (game.empty()) {

@@ -1,0 +1,259 @@
+#include "Vex_DisplayPath.h"
+
+#include "Vex_DisplayObject.h"
+#include "Vex_Geometry.h"
+#include "Vex_LuaUserdataProxy.h"
+#include "Vex_Matrix.h"
+#include "Vex_Paint.h"
+#include "Vex_Renderer.h"
+
+namespace Vex {
+
+// ----------------------------------------------------------------------------
+// DisplayPath
+
+DisplayPath::DisplayPath() : fObserver(nullptr), fAdapter(nullptr), fProxy(nullptr) {}
+
+DisplayPath::~DisplayPath()
+{
+    if (fProxy) {
+        if (fObserver) {
+            fObserver->QueueReleaseProxy(fProxy);
+        }
+        LuaUserdataProxy* proxy = fProxy;
+        fProxy = nullptr;
+        proxy->Detach();
+    }
+}
+
+void DisplayPath::ReleaseGeometry(Geometry* geometry)
+{
+    if (!geometry) {
+        return;
+    }
+    if (fObserver) {
+        fObserver->QueueRelease(geometry);
+    } else {
+        delete geometry;
+    }
+}
+
+void DisplayPath::PushProxy(lua_State* L)
+{
+    if (!fProxy) {
+        fProxy = LuaUserdataProxy::New(L, this);
+        fProxy->SetAdapter(fAdapter);
+    }
+    fProxy->Push(L);
+}
+
+bool DisplayPath::NeedsReallocation(const Geometry& destination, const VertexCache& source,
+                                    const Array<U16>* indices)
+{
+    const U32 n = (U32)source.vertices.Length();
+    const U32 k = indices ? (U32)indices->Length() : 0;
+    return destination.GetVerticesAllocated() < n || destination.GetIndicesAllocated() < k;
+}
+
+bool DisplayPath::UpdateGeometry(Geometry& destination, const VertexCache& source, const Matrix& srcToDst, U32 mask,
+                                 const Array<U16>* indices)
+{
+    if (!mask) {
+        return false;
+    }
+    const U32 n = (U32)source.vertices.Length();
+    const U32 k = indices ? (U32)indices->Length() : 0;
+    bool reallocated = false;
+    if (NeedsReallocation(destination, source, indices)) {
+        destination.Resize(n, k, false);
+        Geometry::Vertex* v = destination.GetVertexData();
+        for (U32 i = 0; v && i < n; ++i) {
+            v[i].Zero();
+            v[i].q = 1.0f;
+        }
+        reallocated = true;
+    }
+    Geometry::Vertex* v = destination.GetVertexData();
+    const bool writePositions = (mask & kVerticesMask) != 0;
+    const bool writeTexture = (mask & kTexVerticesMask) != 0 && (U32)source.texVertices.Length() >= n;
+    for (U32 i = 0; v && i < n; ++i) {
+        if (writePositions) {
+            Vertex2 p = source.vertices[(S32)i];
+            srcToDst.Apply(p);
+            v[i].x = p.x;
+            v[i].y = p.y;
+            v[i].z = 0.0f;
+        }
+        if (writeTexture) {
+            const Vertex2& t = source.texVertices[(S32)i];
+            v[i].u = t.x;
+            v[i].v = t.y;
+            v[i].q = 1.0f;
+        }
+    }
+    destination.SetVerticesUsed(n);
+    if (mask & kIndicesMask) {
+        if (indices && k) {
+            Geometry::Index* out = destination.GetIndexData();
+            for (U32 i = 0; out && i < k; ++i) {
+                out[i] = (*indices)[(S32)i];
+            }
+            destination.Invalidate();
+        }
+        destination.SetIndicesUsed(k);
+    }
+    return reallocated;
+}
+
+// ----------------------------------------------------------------------------
+// ClosedPath
+
+ClosedPath::ClosedPath()
+    : fFill(nullptr),
+      fStroke(nullptr),
+      fStrokeData(nullptr),
+      fProperties(0),
+      fDirtyFlags(kFillSource),
+      fInnerStrokeWidth(0),
+      fOuterStrokeWidth(0)
+{
+}
+
+ClosedPath::~ClosedPath()
+{
+    if (!IsProperty(kIsFillWeakReference)) {
+        delete fFill;
+    }
+    fFill = nullptr;
+    delete fStroke;
+    fStroke = nullptr;
+}
+
+bool ClosedPath::SetSelfBounds(Real, Real)
+{
+    return false;
+}
+
+void ClosedPath::SetProperty(U8 mask, bool value)
+{
+    if (value) {
+        fProperties |= mask;
+    } else {
+        fProperties &= (U8)~mask;
+    }
+}
+
+void ClosedPath::SetObserver(DisplayObject* observer)
+{
+    DisplayPath::SetObserver(observer);
+    if (fFill) {
+        fFill->SetObserver(observer);
+    }
+    if (fStroke) {
+        fStroke->SetObserver(observer);
+    }
+}
+
+void ClosedPath::SetFill(Paint* paint)
+{
+    if (IsProperty(kIsFillLocked)) {
+        if (paint != fFill) {
+            delete paint;
+        }
+        return;
+    }
+    if (paint == fFill) {
+        return;
+    }
+    if (fFill) {
+        if (!IsProperty(kIsFillWeakReference)) {
+            delete fFill;
+        }
+    } else {
+        Invalidate(kFillSource | kFillSourceTexture);
+    }
+    fFill = paint;
+    if (fFill) {
+        fFill->SetObserver(fObserver);
+    }
+}
+
+void ClosedPath::SetStroke(Paint* paint)
+{
+    if (paint == fStroke) {
+        return;
+    }
+    if (fStroke) {
+        delete fStroke;
+    } else {
+        Invalidate(kStrokeSource | kStrokeSourceTexture);
+    }
+    fStroke = paint;
+    if (fStroke) {
+        fStroke->SetObserver(fObserver);
+    }
+}
+
+void ClosedPath::SetInnerStrokeWidth(U8 width)
+{
+    fInnerStrokeWidth = width;
+    Invalidate(kStrokeSource);
+}
+
+void ClosedPath::SetOuterStrokeWidth(U8 width)
+{
+    fOuterStrokeWidth = width;
+    Invalidate(kStrokeSource);
+}
+
+bool ClosedPath::IsFillVisible() const
+{
+    return fFill && fFill->IsVisible();
+}
+
+bool ClosedPath::IsStrokeVisible() const
+{
+    return fStroke && fStroke->IsVisible() && GetStrokeWidth() != 0;
+}
+
+void ClosedPath::UpdatePaint(RenderData& fillData)
+{
+    if (fFill) {
+        fFill->UpdateRenderData(fillData);
+    }
+    if (fStroke && fStrokeData) {
+        fStroke->UpdateRenderData(*fStrokeData);
+    }
+}
+
+void ClosedPath::UpdateColor(RenderData& fillData, U8 alpha)
+{
+    if (fFill) {
+        fFill->WriteVertexColors(fillData.fGeometry, alpha);
+    }
+    if (fStroke && fStrokeData) {
+        fStroke->WriteVertexColors(fStrokeData->fGeometry, alpha);
+    }
+}
+
+void ClosedPath::UpdateClosed()
+{
+    if (fFill && fFill->IsDirty(Paint::PaintDirtyTextureTransform)) {
+        Invalidate(kFillSourceTexture);
+    }
+    if (fStroke && fStroke->IsDirty(Paint::PaintDirtyTextureTransform)) {
+        Invalidate(kStrokeSourceTexture);
+    }
+}
+
+void ClosedPath::Translate(Real dx, Real dy)
+{
+    if (fFill) {
+        fFill->Translate(dx, dy);
+    }
+    if (fStroke) {
+        fStroke->Translate(dx, dy);
+    }
+}
+
+} // namespace Vex

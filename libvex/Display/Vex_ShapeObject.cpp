@@ -1,0 +1,305 @@
+#include "Vex_ShapeObject.h"
+
+#include "Vex_Display.h"
+#include "Vex_Geometry.h"
+#include "Vex_LuaShapeProxyVTable.h"
+#include "Vex_Matrix.h"
+#include "Vex_ShapePath.h"
+#include "Vex_Tesselator.h"
+
+namespace Vex {
+
+namespace {
+
+// Every dirty bit a prepare step consumes, and what a draw waits for.
+const U16 kPrepareBits = 0x17f;
+
+const U16 kPaintProgram = DisplayObject::DirtyPaint | DisplayObject::DirtyProgram;
+
+} // namespace
+
+// ----------------------------------------------------------------------------
+// ShapeObject
+
+ShapeObject::ShapeObject(ClosedPath* path)
+    : DisplayObject(), fFillData(), fStrokeData(), fPath(path), fFillProgram(nullptr), fStrokeProgram(nullptr)
+{
+    SetClassName("ShapeObject");
+    fPath->SetObserver(this);
+}
+
+ShapeObject::~ShapeObject()
+{
+    delete fPath;
+    fPath = nullptr;
+}
+
+ShapePath& ShapeObject::GetShapePath() const
+{
+    return static_cast<ShapePath&>(*fPath);
+}
+
+bool ShapeObject::UpdateTransform(const Matrix& parentToDst)
+{
+    const bool changed = DisplayObject::UpdateTransform(parentToDst);
+    if (changed) {
+        fPath->Invalidate(ClosedPath::kFill | ClosedPath::kStroke);
+    }
+    return changed;
+}
+
+void ShapeObject::Prepare(const Display& display)
+{
+    DisplayObject::Prepare(display);
+    if (!IsDirty(kPrepareBits) || !ShouldPrepare()) {
+        return;
+    }
+    fPath->SetStrokeData(&fStrokeData);
+    if (IsDirty(DirtyPaint)) {
+        fPath->UpdatePaint(fFillData);
+        ClearDirty(DirtyPaint);
+    }
+    if (IsDirty(DirtyGeometry)) {
+        fPath->Update(fFillData, GetSrcToDstMatrix());
+        ClearDirty(DirtyGeometry);
+    }
+    if (IsDirty(DirtyColor)) {
+        fPath->UpdateColor(fFillData, GetAlphaCumulative());
+        ClearDirty(DirtyColor);
+    }
+    ClearDirty(0x20);
+    fPath->SetStrokeData(nullptr);
+
+    if (IsDirty(DirtyProgram)) {
+        if (fPrograms.IsNull()) {
+            fPrograms = PaintPrograms::ForDisplay(display);
+        }
+        const int mode = GetProgramMode();
+        Paint* fill = fPath->GetFill();
+        Paint* stroke = fPath->GetStroke();
+        fFillProgram = fill ? fill->GetProgram(*fPrograms, mode) : nullptr;
+        fStrokeProgram = stroke ? stroke->GetProgram(*fPrograms, mode) : nullptr;
+        fFillData.fProgram = fFillProgram;
+        fStrokeData.fProgram = fStrokeProgram;
+        ClearDirty(DirtyProgram);
+    }
+}
+
+bool ShapeObject::ShouldDraw() const
+{
+    return IsProperty(PropForceDraw) || (!IsDirty(kPrepareBits) && IsVisible() && GetAlpha() != 0);
+}
+
+void ShapeObject::Draw(Renderer& renderer) const
+{
+    if (!ShouldDraw()) {
+        return;
+    }
+    fPath->UpdateResources(renderer);
+    if (fPath->IsFillVisible() && fFillData.fProgram) {
+        renderer.Insert(&fFillData);
+    }
+    if (fPath->IsStrokeVisible() && fStrokeData.fProgram) {
+        renderer.Insert(&fStrokeData);
+    }
+}
+
+void ShapeObject::GetSelfBounds(Rect& rect) const
+{
+    fPath->GetSelfBounds(rect);
+}
+
+bool ShapeObject::GetTrimmedFrameOffset(Real& dx, Real& dy, bool force) const
+{
+    const Paint* fill = fPath->GetFill();
+    return fill && fill->GetTrimmedFrameOffset(dx, dy, force);
+}
+
+void ShapeObject::DidUpdateTransform(Matrix& srcToDst)
+{
+    Real dx = 0.0f;
+    Real dy = 0.0f;
+    if (GetTrimmedFrameOffset(dx, dy, true)) {
+        Matrix offset;
+        offset.Translate(dx, dy);
+        srcToDst.Prepend(offset);
+    }
+}
+
+bool ShapeObject::HitTest(Real contentX, Real contentY)
+{
+    const ShapePath& path = GetShapePath();
+    if (path.GetFill() && (path.IsFillVisible() || IsHitTestable())) {
+        return path.GetFillGeometry()->HitTest(contentX, contentY);
+    }
+    if (path.GetStroke() && (path.IsStrokeVisible() || IsHitTestable())) {
+        return path.GetStrokeGeometry()->HitTest(contentX, contentY);
+    }
+    return false;
+}
+
+const LuaProxyVTable& ShapeObject::GetProxyVTable() const
+{
+    return LuaShapeObjectProxyVTable::Instance();
+}
+
+void ShapeObject::DidSetMask(BitmapMask* mask, Uniform* uniform)
+{
+    const MaskHooks* hooks = GetMaskHooks();
+    Texture* texture = (mask && hooks) ? hooks->texture(*mask) : nullptr;
+    fFillData.fMaskTexture = texture;
+    fFillData.fMaskUniform = mask ? uniform : nullptr;
+    fStrokeData.fMaskTexture = texture;
+    fStrokeData.fMaskUniform = mask ? uniform : nullptr;
+}
+
+void ShapeObject::SetSelfBounds(Real width, Real height)
+{
+    if (fPath->SetSelfBounds(width, height)) {
+        Invalidate(DirtyGeometry | DirtySrcToDst | DirtyStageBounds);
+    } else {
+        DisplayObject::SetSelfBounds(width, height);
+    }
+}
+
+int ShapeObject::GetProgramMode() const
+{
+    return 0;
+}
+
+Paint* ShapeObject::GetFill() const
+{
+    return fPath->GetFill();
+}
+
+Paint* ShapeObject::GetStroke() const
+{
+    return fPath->GetStroke();
+}
+
+void ShapeObject::SetFill(Paint* paint)
+{
+    Paint* old = fPath->GetFill();
+    U16 bits = kPaintProgram;
+    if (Paint::ColorsDiffer(old, paint)) {
+        bits |= DirtyColor;
+    }
+    if (paint && !old) {
+        bits |= DirtyGeometry;
+    }
+    auto isType = [](const Paint* p, Paint::Type type) { return p && p->AsPaint(type) != nullptr; };
+    if (isType(paint, Paint::PaintTypeGradient) || isType(old, Paint::PaintTypeGradient)) {
+        bits |= DirtyGeometry;
+    }
+    if (isType(paint, Paint::PaintTypeImageSheet) || isType(old, Paint::PaintTypeImageSheet)) {
+        bits |= DirtyGeometry;
+        fPath->Invalidate(ClosedPath::kFillSourceTexture);
+    }
+    Invalidate(bits);
+    fPath->SetFill(paint);
+    ClearPaintData(fFillData);
+}
+
+void ShapeObject::SetStroke(Paint* paint)
+{
+    Paint* old = fPath->GetStroke();
+    U16 bits = kPaintProgram;
+    if (Paint::ColorsDiffer(old, paint)) {
+        bits |= DirtyColor;
+    }
+    if (paint && !old) {
+        bits |= DirtyGeometry;
+    }
+    Invalidate(bits);
+    fPath->SetStroke(paint);
+    ClearPaintData(fStrokeData);
+}
+
+void ShapeObject::SetFillColor(U32 color)
+{
+    if (Paint* fill = fPath->GetFill()) {
+        fill->SetColor(color);
+        Invalidate(DirtyGeometry | DirtyColor);
+    }
+}
+
+void ShapeObject::SetStrokeColor(U32 color)
+{
+    if (Paint* stroke = fPath->GetStroke()) {
+        stroke->SetColor(color);
+        Invalidate(DirtyGeometry | DirtyColor);
+    }
+}
+
+void ShapeObject::SetInnerStrokeWidth(U8 width)
+{
+    fPath->SetInnerStrokeWidth(width);
+    Invalidate(DirtyGeometry | DirtyStageBounds);
+}
+
+void ShapeObject::SetOuterStrokeWidth(U8 width)
+{
+    fPath->SetOuterStrokeWidth(width);
+    Invalidate(DirtyGeometry | DirtyStageBounds);
+}
+
+U8 ShapeObject::GetInnerStrokeWidth() const
+{
+    return fPath->GetInnerStrokeWidth();
+}
+
+U8 ShapeObject::GetOuterStrokeWidth() const
+{
+    return fPath->GetOuterStrokeWidth();
+}
+
+U8 ShapeObject::GetStrokeWidth() const
+{
+    return fPath->GetStrokeWidth();
+}
+
+void ShapeObject::SetBlend(RenderTypes::BlendType type)
+{
+    if (Paint* fill = fPath->GetFill()) {
+        fill->SetBlendType(type);
+    }
+    if (Paint* stroke = fPath->GetStroke()) {
+        stroke->SetBlendType(type);
+    }
+}
+
+RenderTypes::BlendType ShapeObject::GetBlend() const
+{
+    const Paint* fill = fPath->GetFill();
+    return fill ? fill->GetBlendType() : RenderTypes::kNormal;
+}
+
+// ----------------------------------------------------------------------------
+// RectObject
+
+RectObject* RectObject::New(Vex_Allocator* allocator, Real width, Real height)
+{
+    return new RectObject(RectPath::New(allocator, width, height));
+}
+
+RectObject::RectObject(RectPath* path) : ShapeObject(path) {}
+
+RectPath& RectObject::GetRectPath() const
+{
+    return static_cast<RectPath&>(*fPath);
+}
+
+void RectObject::GetSelfBoundsForAnchor(Rect& rect) const
+{
+    if (TesselatorRect* tesselator = GetRectPath().GetRectTesselator()) {
+        tesselator->GetSelfBoundsForAnchor(rect);
+    }
+}
+
+int RectObject::GetProgramMode() const
+{
+    TesselatorRect* tesselator = GetRectPath().GetRectTesselator();
+    return (tesselator && tesselator->IsOffset()) ? 1 : 0;
+}
+
+} // namespace Vex

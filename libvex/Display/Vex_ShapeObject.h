@@ -1,0 +1,89 @@
+// The display object that draws a closed path with a fill paint and a stroke
+// paint: circles, rounded rectangles, polygons and meshes, and through
+// Vex::RectObject rectangles and images. It turns its dirty bits into path
+// updates, prepares one render data for the fill and one for the stroke, and
+// inserts both into the renderer (the fill first, so the stroke lies on top).
+#pragma once
+
+#include "Vex_DisplayObject.h"
+#include "Vex_Paint.h"
+#include "Vex_Renderer.h"
+#include "Vex_SharedPtr.h"
+
+namespace Vex {
+
+class ClosedPath;
+class ShapePath;
+class RectPath;
+
+class ShapeObject : public DisplayObject {
+public:
+    // Takes the path and becomes its owner.
+    explicit ShapeObject(ClosedPath* path);
+    ~ShapeObject() override;
+
+    // DisplayObject
+    bool UpdateTransform(const Matrix& parentToDst) override;
+    void Prepare(const Display& display) override;
+    void Draw(Renderer& renderer) const override;
+    void GetSelfBounds(Rect& rect) const override;
+    bool GetTrimmedFrameOffset(Real& dx, Real& dy, bool force) const override;
+    bool HitTest(Real contentX, Real contentY) override;
+    void DidUpdateTransform(Matrix& srcToDst) override;
+    const LuaProxyVTable& GetProxyVTable() const override;
+    void DidSetMask(BitmapMask* mask, Uniform* uniform) override;
+    void SetSelfBounds(Real width, Real height) override;
+    // The program mode of the draws (1: projective texture coordinates).
+    virtual int GetProgramMode() const;
+
+    // Paints (taken; null removes).
+    void SetFill(Paint* paint);
+    void SetStroke(Paint* paint);
+    Paint* GetFill() const;
+    Paint* GetStroke() const;
+    void SetFillColor(U32 color);
+    void SetStrokeColor(U32 color);
+    void SetInnerStrokeWidth(U8 width);
+    void SetOuterStrokeWidth(U8 width);
+    U8 GetInnerStrokeWidth() const;
+    U8 GetOuterStrokeWidth() const;
+    U8 GetStrokeWidth() const;
+    void SetBlend(RenderTypes::BlendType type);
+    RenderTypes::BlendType GetBlend() const;
+
+    ClosedPath& GetPath() const { return *fPath; }
+    // The path as a shape path (every path of this system is one).
+    ShapePath& GetShapePath() const;
+
+    const RenderData& GetFillData() const { return fFillData; }
+    const RenderData& GetStrokeData() const { return fStrokeData; }
+
+protected:
+    // Whether Draw would insert anything now.
+    bool ShouldDraw() const;
+
+    RenderData fFillData;
+    RenderData fStrokeData;
+    ClosedPath* fPath;
+    Program* fFillProgram;
+    Program* fStrokeProgram;
+    SharedPtr<PaintPrograms> fPrograms;
+};
+
+// A rectangle: a shape over a rectangle path. Images are rectangles with a
+// bitmap fill.
+class RectObject : public ShapeObject {
+public:
+    static RectObject* New(Vex_Allocator* allocator, Real width, Real height);
+
+    explicit RectObject(RectPath* path);
+
+    // The rectangle without its corner offsets.
+    void GetSelfBoundsForAnchor(Rect& rect) const override;
+    // 1 while a corner is offset.
+    int GetProgramMode() const override;
+
+    RectPath& GetRectPath() const;
+};
+
+} // namespace Vex

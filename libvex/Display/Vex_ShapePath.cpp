@@ -1,0 +1,364 @@
+#include "Vex_ShapePath.h"
+
+#include "Vex_DisplayObject.h"
+#include "Vex_Matrix.h"
+#include "Vex_Paint.h"
+#include "Vex_PlatformBitmap.h"
+#include "Vex_Renderer.h"
+#include "Vex_ShapeAdapter.h"
+#include "Vex_Tesselator.h"
+#include "Vex_TesselatorMesh.h"
+#include "Vex_TesselatorPolygon.h"
+#include "Vex_Transform.h"
+
+namespace Vex {
+
+// ----------------------------------------------------------------------------
+// Factories
+
+ShapePath* ShapePath::NewCircle(Vex_Allocator* allocator, Real radius)
+{
+    ShapePath* path = new ShapePath(allocator, new TesselatorCircle(radius));
+    path->SetAdapter(&ShapeAdapterCircle::Instance());
+    return path;
+}
+
+ShapePath* ShapePath::NewRoundedRect(Vex_Allocator* allocator, Real width, Real height, Real radius)
+{
+    ShapePath* path = new ShapePath(allocator, new TesselatorRoundedRect(width, height, radius));
+    path->SetAdapter(&ShapeAdapterRoundedRect::Instance());
+    return path;
+}
+
+ShapePath* ShapePath::NewPolygon(Vex_Allocator* allocator)
+{
+    ShapePath* path = new ShapePath(allocator, new TesselatorPolygon(allocator));
+    path->SetAdapter(&ShapeAdapterPolygon::Instance());
+    return path;
+}
+
+ShapePath* ShapePath::NewMesh(Vex_Allocator* allocator, Geometry::Mode mode)
+{
+    ShapePath* path = new ShapePath(allocator, new TesselatorMesh(allocator, mode));
+    path->SetAdapter(&ShapeAdapterMesh::Instance());
+    return path;
+}
+
+RectPath* RectPath::New(Vex_Allocator* allocator, Real width, Real height)
+{
+    RectPath* path = new RectPath(allocator, new TesselatorRect(width, height));
+    path->SetAdapter(&ShapeAdapterRect::Instance());
+    return path;
+}
+
+// ----------------------------------------------------------------------------
+// ShapePath
+
+ShapePath::ShapePath(Vex_Allocator* allocator, TesselatorShape* tesselator)
+    : ClosedPath(),
+      fFillGeometry(new Geometry(allocator, tesselator->GetFillPrimitive(), 0, 0,
+                                 tesselator->GetFillPrimitive() == Geometry::kIndexedTriangles)),
+      fStrokeGeometry(new Geometry(allocator, tesselator->GetStrokePrimitive(), 0, 0, false)),
+      fIndices(allocator),
+      fFillSource(allocator),
+      fStrokeSource(allocator),
+      fTesselator(tesselator)
+{
+}
+
+ShapePath::~ShapePath()
+{
+    ReleaseGeometry(fFillGeometry);
+    fFillGeometry = nullptr;
+    ReleaseGeometry(fStrokeGeometry);
+    fStrokeGeometry = nullptr;
+    delete fTesselator;
+    fTesselator = nullptr;
+}
+
+bool ShapePath::WriteGeometry(Geometry& destination, const VertexCache& source, const Matrix& srcToDst, U32 mask,
+                              const Array<U16>* indices)
+{
+    return UpdateGeometry(destination, source, srcToDst, mask, indices);
+}
+
+void ShapePath::Update(RenderData& data, const Matrix& srcToDst)
+{
+    UpdateClosed();
+    if (fFill) {
+        UpdateFill(data, srcToDst);
+    }
+    if (fStroke) {
+        UpdateStroke(srcToDst);
+    }
+}
+
+void ShapePath::ComputeFillTexture(Array<Vertex2>& out) const
+{
+    Transform transform;
+    if (fFill && (fFill->IsTexturedPaint() || fFill->IsDirty(Paint::PaintDirtyTextureTransform))) {
+        fFill->ApplyTransform(transform);
+        if (PlatformBitmap* bitmap = fFill->GetBitmap()) {
+            fTesselator->SetNormalizationScaleX(bitmap->GetNormalizationScaleX());
+            fTesselator->SetNormalizationScaleY(bitmap->GetNormalizationScaleY());
+            const int degrees = bitmap->DegreesToUpright();
+            if (degrees != 0) {
+                transform.Rotate((Real)degrees);
+            }
+        }
+    }
+    fTesselator->GenerateFillTexture(out, transform);
+    if (fFill) {
+        fFill->ApplyPaintUVTransformations(out);
+    }
+}
+
+void ShapePath::GenerateFillTexture()
+{
+    fFillSource.texVertices.Empty();
+    ComputeFillTexture(fFillSource.texVertices);
+    if (fFill) {
+        fFill->ClearDirty(Paint::PaintDirtyTextureTransform);
+    }
+}
+
+void ShapePath::CalculateUV(Array<Vertex2>& out) const
+{
+    ComputeFillTexture(out);
+}
+
+void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
+{
+    if (!fFill) {
+        return;
+    }
+    const bool textured = fFill->IsTexturedPaint();
+    if (IsDirty(kFillSource)) {
+        fFillSource.vertices.Empty();
+        fTesselator->GenerateFill(fFillSource.vertices);
+        ClearDirty(kFillSource);
+        Invalidate(kFill);
+        if (textured) {
+            Invalidate(kFillSourceTexture);
+        }
+        if (fObserver) {
+            fObserver->Invalidate(DisplayObject::DirtyColor);
+        }
+    }
+    if (IsDirty(kFillSourceIndices)) {
+        fIndices.Empty();
+        fTesselator->GenerateFillIndices(fIndices);
+        ClearDirty(kFillSourceIndices);
+        Invalidate(kFillIndices);
+    }
+    if (IsDirty(kFillSourceTexture) || fFill->IsDirty(Paint::PaintDirtyTextureTransform)) {
+        GenerateFillTexture();
+        ClearDirty(kFillSourceTexture);
+        Invalidate(kFillTexture);
+    }
+
+    const bool indexed = fTesselator->GetFillPrimitive() == Geometry::kIndexedTriangles;
+    const Array<U16>* indices = indexed ? &fIndices : nullptr;
+    if (IsDirty(kFill | kFillTexture | kFillIndices) && NeedsReallocation(*fFillGeometry, fFillSource, indices)) {
+        // A new block has no texture coordinates, colours or effect values of
+        // its own: write them all again (texture coordinates regenerated when
+        // the outline now has another vertex count).
+        if (fFillSource.texVertices.Length() != fFillSource.vertices.Length()) {
+            GenerateFillTexture();
+        }
+        Invalidate(kFill | kFillTexture | (indexed ? kFillIndices : 0));
+        fFill->Invalidate(Paint::PaintDirtyVertexData);
+    }
+
+    U32 mask = 0;
+    mask |= IsDirty(kFill) ? (U32)kVerticesMask : 0u;
+    mask |= IsDirty(kFillTexture) ? (U32)kTexVerticesMask : 0u;
+    mask |= IsDirty(kFillIndices) ? (U32)kIndicesMask : 0u;
+    WriteGeometry(*fFillGeometry, fFillSource, srcToDst, mask, indices);
+    data.fGeometry = fFillGeometry;
+    ClearDirty(kFill | kFillTexture | kFillIndices);
+}
+
+void ShapePath::UpdateStroke(const Matrix& srcToDst)
+{
+    if (!fStroke) {
+        return;
+    }
+    const bool bitmapStroke = fStroke->AsPaint(Paint::PaintTypeBitmap) != nullptr;
+    fTesselator->SetInnerWidth((Real)fInnerStrokeWidth);
+    fTesselator->SetOuterWidth((Real)fOuterStrokeWidth);
+    if (IsDirty(kStrokeSource)) {
+        fStrokeSource.vertices.Empty();
+        fTesselator->GenerateStroke(fStrokeSource.vertices);
+        ClearDirty(kStrokeSource);
+        Invalidate(kStroke);
+        if (bitmapStroke) {
+            Invalidate(kStrokeSourceTexture);
+        }
+        if (fObserver) {
+            fObserver->Invalidate(DisplayObject::DirtyColor);
+        }
+    }
+    if (bitmapStroke && (IsDirty(kStrokeSourceTexture) || fStroke->IsDirty(Paint::PaintDirtyTextureTransform))) {
+        fStroke->ClearDirty(Paint::PaintDirtyTextureTransform);
+        fStrokeSource.texVertices.Empty();
+        fTesselator->GenerateStrokeTexture(fStrokeSource.texVertices, fStrokeSource.vertices.Length());
+        ClearDirty(kStrokeSourceTexture);
+        Invalidate(kStrokeTexture);
+    }
+    if (IsDirty(kStroke | kStrokeTexture) && NeedsReallocation(*fStrokeGeometry, fStrokeSource, nullptr)) {
+        Invalidate(kStroke | (bitmapStroke ? kStrokeTexture : 0));
+        fStroke->Invalidate(Paint::PaintDirtyVertexData);
+    }
+    U32 mask = 0;
+    mask |= IsDirty(kStroke) ? (U32)kVerticesMask : 0u;
+    mask |= IsDirty(kStrokeTexture) ? (U32)kTexVerticesMask : 0u;
+    WriteGeometry(*fStrokeGeometry, fStrokeSource, srcToDst, mask, nullptr);
+    if (fStrokeData) {
+        fStrokeData->fGeometry = fStrokeGeometry;
+    }
+    ClearDirty(kStroke | kStrokeTexture);
+}
+
+void ShapePath::UpdateResources(Renderer& renderer) const
+{
+    if (IsFillVisible() && fFillGeometry->GetStoredOnGPU()) {
+        renderer.QueueUpdate(fFillGeometry);
+    }
+    if (IsStrokeVisible() && fStrokeGeometry->GetStoredOnGPU()) {
+        renderer.QueueUpdate(fStrokeGeometry);
+    }
+}
+
+void ShapePath::Translate(Real dx, Real dy)
+{
+    ClosedPath::Translate(dx, dy);
+    Geometry* geometries[2] = {fFillGeometry, fStroke ? fStrokeGeometry : nullptr};
+    for (Geometry* geometry : geometries) {
+        if (!geometry) {
+            continue;
+        }
+        Geometry::Vertex* v = geometry->GetVertexData();
+        for (U32 i = 0; v && i < geometry->GetVerticesUsed(); ++i) {
+            v[i].x += dx;
+            v[i].y += dy;
+        }
+    }
+}
+
+void ShapePath::GetSelfBounds(Rect& rect) const
+{
+    fTesselator->GetSelfBounds(rect);
+    if (fStroke && fOuterStrokeWidth != 0 && rect.NotEmpty()) {
+        const Real outer = (Real)fOuterStrokeWidth;
+        rect.xMin -= outer;
+        rect.yMin -= outer;
+        rect.xMax += outer;
+        rect.yMax += outer;
+    }
+}
+
+bool ShapePath::SetSelfBounds(Real width, Real height)
+{
+    if (!fTesselator->SetSelfBounds(width, height)) {
+        return false;
+    }
+    Invalidate(kFillSource | kStrokeSource);
+    return true;
+}
+
+void ShapePath::ComputeVertexBounds(const Array<Vertex2>& points, Rect& bounds)
+{
+    bounds.SetEmpty();
+    for (S32 i = 0; i < points.Length(); ++i) {
+        bounds.Union(points[i]);
+    }
+}
+
+U32 ShapePath::GetFillVertexCount() const
+{
+    const U32 allocated = fFillGeometry->GetVerticesAllocated();
+    return allocated ? allocated : fTesselator->GetFillVertexCount();
+}
+
+U32 ShapePath::GetStrokeVertexCount() const
+{
+    const U32 allocated = fStrokeGeometry->GetVerticesAllocated();
+    return allocated ? allocated : fTesselator->GetStrokeVertexCount();
+}
+
+bool ShapePath::SetFillVertexColor(U32 index, U32 color)
+{
+    if (!fFillGeometry->GetPerVertexColorData()) {
+        fFillGeometry->AttachPerVertexColors(&fFillSource.colors, GetFillVertexCount());
+    }
+    return fFillGeometry->SetVertexColor(index, color);
+}
+
+bool ShapePath::SetStrokeVertexColor(U32 index, U32 color)
+{
+    if (!fStrokeGeometry->GetPerVertexColorData()) {
+        fStrokeGeometry->AttachPerVertexColors(&fStrokeSource.colors, GetStrokeVertexCount());
+    }
+    return fStrokeGeometry->SetVertexColor(index, color);
+}
+
+// ----------------------------------------------------------------------------
+// RectPath
+
+RectPath::RectPath(Vex_Allocator* allocator, TesselatorRect* tesselator) : ShapePath(allocator, tesselator)
+{
+    GetFillGeometry()->Resize(4, false);
+    GetStrokeGeometry()->Resize(10, false);
+    // New blocks start without undefined vertex data.
+    for (Geometry* geometry : {GetFillGeometry(), GetStrokeGeometry()}) {
+        Geometry::Vertex* v = geometry->GetVertexData();
+        for (U32 i = 0; v && i < geometry->GetVerticesAllocated(); ++i) {
+            v[i].Zero();
+            v[i].q = 1.0f;
+        }
+    }
+    SetProperty(kIsRectPath, true);
+}
+
+TesselatorRect* RectPath::GetRectTesselator() const
+{
+    return static_cast<TesselatorRect*>(GetTesselator());
+}
+
+void RectPath::Update(RenderData& data, const Matrix& srcToDst)
+{
+    if (!GetRectTesselator()->IsOffset()) {
+        ShapePath::Update(data, srcToDst);
+        return;
+    }
+    UpdateFill(data, srcToDst);
+    UpdateStroke(srcToDst);
+}
+
+bool RectPath::WriteGeometry(Geometry& destination, const VertexCache& source, const Matrix& srcToDst, U32 mask,
+                             const Array<U16>* indices)
+{
+    const bool reallocated = UpdateGeometry(destination, source, srcToDst, mask & ~kTexVerticesMask, nullptr);
+    if (!(mask & kTexVerticesMask)) {
+        return reallocated;
+    }
+    TesselatorRect* tesselator = GetRectTesselator();
+    const bool offset = tesselator->IsOffset() && &destination == GetFillGeometry();
+    const Real* q = tesselator->GetQ();
+    Geometry::Vertex* v = destination.GetVertexData();
+    const U32 n = (U32)source.vertices.Length();
+    if ((U32)source.texVertices.Length() < n) {
+        return reallocated;
+    }
+    for (U32 i = 0; v && i < n; ++i) {
+        const Vertex2& t = source.texVertices[(S32)i];
+        const Real qi = (offset && i < 4) ? q[i] : 1.0f;
+        v[i].u = qi * t.x;
+        v[i].v = qi * t.y;
+        v[i].q = qi;
+    }
+    return reallocated;
+}
+
+} // namespace Vex
