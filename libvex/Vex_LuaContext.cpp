@@ -5,6 +5,7 @@
 #include "Vex_Lua.h"
 #include "Vex_LuaProxy.h"
 #include "Vex_LuaLibDisplay.h"
+#include "Vex_LuaLibGraphics.h"
 #include "Vex_LuaLibNative.h"
 #include "Vex_LuaLibSystem.h"
 #include "Vex_MPlatform.h"
@@ -190,6 +191,7 @@ void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime& runtime)
     LuaProxyConstant::Initialize(L);
     LuaLibSystem::Open(L);
     LuaLibDisplay::Initialize(L, runtime.GetDisplay());
+    LuaLibGraphics::Initialize(L, runtime.GetDisplay());
     LuaLibNative::Open(L);
     PlatformData::Initialize(L);
 }

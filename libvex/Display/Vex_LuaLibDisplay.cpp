@@ -1,4 +1,6 @@
 #include "Vex_LuaLibDisplay.h"
+#include "Vex_LuaLibDisplayImages.h"
+#include "Vex_LuaLibDisplayShapes.h"
 
 #include "Vex_Display.h"
 #include "Vex_DisplayDefaults.h"
@@ -563,6 +565,8 @@ int LuaLibDisplay::Open(lua_State* L)
     Display* display = ToDisplay(L);
     TavrinLibraryNew(L, kName, kPublisherId, 1, 1, kFunctions, display);
     const int library = lua_gettop(L);
+    LuaLibDisplayShapes::Register(L, library, display);
+    LuaLibDisplayImages::Register(L, library, display);
 
     if (display) {
         display->GetProfilingState().RegisterFunctions(L);
