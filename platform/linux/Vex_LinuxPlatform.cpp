@@ -1,5 +1,7 @@
 #include "Vex_LinuxPlatform.h"
 
+#include "Vex_LinuxBitmap.h"
+
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxFont.h"
 #include "Vex_LinuxTextBitmap.h"
@@ -366,14 +368,23 @@ void LinuxPlatform::RuntimeErrorNotification(const char* errorType, const char* 
 // ----------------------------------------------------------------------------
 // Services that this platform does not have (yet)
 
-PlatformBitmap* LinuxPlatform::CreateBitmap(const char*, bool) const { return nullptr; }
+PlatformBitmap* LinuxPlatform::CreateBitmap(const char* path, bool isMask) const
+{
+    if (!path) {
+        return nullptr;
+    }
+    return new LinuxFileBitmap(path, isMask, fContext ? fContext->Width() : 0, fContext ? fContext->Height() : 0);
+}
 PlatformBitmap* LinuxPlatform::CreateBitmapFromText(const char* text, const PlatformFont& font, const char* alignment,
                                                     float& baselineOffset, float width, float height) const
 {
     return LinuxTextBitmap::Create(text, font, alignment, baselineOffset, width, height);
 }
 bool LinuxPlatform::SaveImageToPhotoLibrary(const char*) const { return false; }
-bool LinuxPlatform::SaveBitmap(PlatformBitmap*, const char*, float) const { return false; }
+bool LinuxPlatform::SaveBitmap(PlatformBitmap* bitmap, const char* path, float quality) const
+{
+    return bitmap && LinuxSaveBitmap(*bitmap, GetAllocator(), path, quality);
+}
 bool LinuxPlatform::SaveBitmapToPhotoLibrary(PlatformBitmap*) const { return false; }
 bool LinuxPlatform::OpenURL(const char*) const { return false; }
 int LinuxPlatform::CanOpenURL(const char* url) const { return url ? 0 : -1; }
