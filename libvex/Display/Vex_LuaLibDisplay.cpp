@@ -1,6 +1,7 @@
 #include "Vex_LuaLibDisplay.h"
 #include "Vex_LuaLibDisplayImages.h"
 #include "Vex_LuaLibDisplayShapes.h"
+#include "Vex_LuaLibDisplayText.h"
 
 #include "Vex_Display.h"
 #include "Vex_DisplayDefaults.h"
@@ -566,6 +567,7 @@ int LuaLibDisplay::Open(lua_State* L)
     TavrinLibraryNew(L, kName, kPublisherId, 1, 1, kFunctions, display);
     const int library = lua_gettop(L);
     LuaLibDisplayShapes::Register(L, library, display);
+    LuaLibDisplayText::Register(L, library, display);
     LuaLibDisplayImages::Register(L, library, display);
 
     if (display) {
