@@ -262,7 +262,8 @@ int LuaLibDisplayImages::NewImageRect(lua_State* L)
     for (int i = 0; i < 2; ++i) {
         if (lua_type(L, sizeIndex + i) != LUA_TNUMBER) {
             TavrinLuaError(L, "display.newImageRect() bad argument #%d: %s expected, but got %s\n", sizeIndex + i,
-                           i == 0 ? "width" : "height", luaL_typename(L, sizeIndex + i));
+                           i == 0 ? "width" : "height",
+                           lua_isnone(L, sizeIndex + i) ? "nil" : luaL_typename(L, sizeIndex + i));
             return 0;
         }
     }
