@@ -612,7 +612,8 @@ bool LuaDisplayObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& pr
     case 1: object.SetHitTestable(lua_toboolean(L, valueIndex) != 0); object.InvalidateDisplay(); break;
     case 2: {
         const lua_Number scaled = lua_tonumber(L, valueIndex) * 255.0;
-        const int alpha = scaled >= 255.0 ? 255 : (scaled <= 0.0 ? 0 : (int)scaled);
+        // NaN fails every comparison and reads as 0.
+        const int alpha = scaled >= 255.0 ? 255 : (!(scaled > 0.0) ? 0 : (int)scaled);
         object.SetAlpha((U8)alpha);
         break;
     }

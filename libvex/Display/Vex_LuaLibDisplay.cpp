@@ -1,6 +1,7 @@
 #include "Vex_LuaLibDisplay.h"
 #include "Vex_LuaLibDisplayImages.h"
 #include "Vex_LuaLibDisplayShapes.h"
+#include "Vex_Paint.h"
 #include "Vex_LuaLibDisplayText.h"
 
 #include "Vex_Display.h"
@@ -627,12 +628,9 @@ namespace {
 
 U8 ColorComponent(lua_State* L, int index, bool isByteMode)
 {
-    if (isByteMode) {
-        return (U8)(lua_tointeger(L, index) & 0xff);
-    }
-    lua_Number v = lua_tonumber(L, index);
-    v = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-    return (U8)(v * 255.0);
+    // Defined for every number (NaN, infinities, values beyond the integers).
+    const lua_Number v = lua_tonumber(L, index);
+    return isByteMode ? Paint::ByteForInteger(v) : Paint::ByteForUnit(v);
 }
 
 } // namespace

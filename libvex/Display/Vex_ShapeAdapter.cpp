@@ -267,7 +267,9 @@ int MeshUpdate(lua_State* L)
         if (n == mesh->GetIndices().Length()) {
             for (S32 i = 1; i <= n; ++i) {
                 lua_rawgeti(L, table, i);
-                luaL_checktype(L, -1, LUA_TNUMBER);
+                if (lua_type(L, -1) != LUA_TNUMBER) {
+                    luaL_error(L, "ERROR: mesh:update() entry #%d of 'indices' is not a number", i);
+                }
                 const lua_Integer value = SafeInteger(lua_tonumber(L, -1));
                 lua_pop(L, 1);
                 newIndices.Append(CheckIndex(L, "mesh:update()", i, value, oneBased, mesh->GetVertices().Length()));

@@ -284,7 +284,13 @@ U32 ShapePath::GetFillVertexCount() const
 U32 ShapePath::GetStrokeVertexCount() const
 {
     const U32 allocated = fStrokeGeometry->GetVerticesAllocated();
-    return allocated ? allocated : fTesselator->GetStrokeVertexCount();
+    if (allocated) {
+        return allocated;
+    }
+    // The count of the widths set now, also before the first update.
+    fTesselator->SetInnerWidth((Real)fInnerStrokeWidth);
+    fTesselator->SetOuterWidth((Real)fOuterStrokeWidth);
+    return fTesselator->GetStrokeVertexCount();
 }
 
 bool ShapePath::SetFillVertexColor(U32 index, U32 color)
