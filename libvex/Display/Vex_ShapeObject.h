@@ -8,13 +8,10 @@
 #include "Vex_DisplayObject.h"
 #include "Vex_Paint.h"
 #include "Vex_Renderer.h"
+#include "Vex_ShapePath.h"
 #include "Vex_SharedPtr.h"
 
 namespace Vex {
-
-class ClosedPath;
-class ShapePath;
-class RectPath;
 
 class ShapeObject : public DisplayObject {
 public:
