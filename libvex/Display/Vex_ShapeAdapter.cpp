@@ -192,7 +192,8 @@ void ReadPairs(lua_State* L, int index, S32 n, Array<Vertex2>& out)
 U16 CheckIndex(lua_State* L, const char* where, int entry, lua_Integer value, bool oneBased, S32 vertexCount)
 {
     const lua_Integer index = oneBased ? value - 1 : value;
-    if (index < 0 || index >= vertexCount) {
+    // Indices are 16-bit: a vertex beyond the first 65536 cannot be named.
+    if (index < 0 || index >= vertexCount || index > 0xffff) {
         luaL_error(L, "ERROR: %s index %d of 'indices' (entry #%d) is out of bounds: the mesh has %d vertices", where,
                    (int)value, entry, (int)vertexCount);
     }

@@ -254,3 +254,95 @@ TEST(ShapesRender, AMeshUpdateRefreshesItsBoundsAndStrokeCount)
                         "m.path:setVertex(5, 60, 0)\n"
                         "assert(m.width == 60, m.width)\n"));
 }
+
+TEST(ShapesRender, LargeOutlinesAndOffsetCornersDraw)
+{
+    DisplayRuntime r("shapes-large", kConfig);
+    ASSERT_TRUE(r.IsReady()) << vextest::GLTestContext::Error();
+    // The deepest subdivision: 4082 fill and 2050 stroke vertices in one draw each.
+    ASSERT_EQ("", r.Run("o = display.newCircle(32, 32, 1000) o:setFillColor(0, 1, 0)\n"
+                        "o.strokeWidth = 2 o:setStrokeColor(1, 0, 0)\n"
+                        "assert(o.fillVertexCount == 4082)\n"));
+    r.Frame();
+    EXPECT_EQ(kGreen, PixelAt(0, 0));
+    EXPECT_EQ(kGreen, PixelAt(63, 63));
+    EXPECT_EQ(kGreen, PixelAt(32, 32));
+    EXPECT_EQ("", r.Run("assert(o.strokeVertexCount == 2050, o.strokeVertexCount) o:removeSelf()"));
+
+    // A rectangle with its top-left corner pulled in to (22, 22): drawn with
+    // projective texture coordinates (program mode 1), as a quadrilateral.
+    ASSERT_EQ("", r.Run("q = display.newRect(32, 32, 40, 40) q:setFillColor(0, 0, 1)\n"
+                        "q.path.x1 = 10 q.path.y1 = 10\n"));
+    r.Frame();
+    Vex::RectObject* rect = Object<Vex::RectObject>(r, "q");
+    ASSERT_NE(nullptr, rect);
+    EXPECT_EQ(1, rect->GetProgramMode());
+    EXPECT_EQ(kBlue, PixelAt(48, 48));
+    EXPECT_EQ(kBlue, PixelAt(14, 48));
+    EXPECT_EQ(kBlue, PixelAt(48, 14));
+    EXPECT_EQ(kBlack, PixelAt(14, 14));
+    EXPECT_EQ(kBlack, PixelAt(20, 20));
+    // The diagonals cross at the centre: q of the moved corner is 14.1 / 28.3 + 1.
+    const Vex::Geometry::Vertex* v = rect->GetShapePath().GetFillGeometry()->GetVertexData();
+    EXPECT_NEAR(1.5f, v[0].q, 1e-5);
+    EXPECT_NEAR(3.0f, v[3].q, 1e-5);  // the opposite corner: 28.3 / 14.1 + 1
+    EXPECT_NEAR(3.0f, v[3].u, 1e-5);  // u, v of (1, 1) times q
+    ASSERT_EQ("", r.Run("q.path.x1 = 0 q.path.y1 = 0"));
+    r.Frame();
+    EXPECT_EQ(0, rect->GetProgramMode());
+    EXPECT_EQ(kBlue, PixelAt(14, 14));
+    EXPECT_EQ(1.0f, rect->GetShapePath().GetFillGeometry()->GetVertexData()[0].q);
+}
+
+TEST(ShapesRender, AContainerWithoutAnchoredChildrenClipsFromItsAnchor)
+{
+    DisplayRuntime r("shapes-container-anchor", kConfig);
+    ASSERT_TRUE(r.IsReady()) << vextest::GLTestContext::Error();
+    // Children not anchored, anchor (0, 0): the clip starts at the container's position.
+    ASSERT_EQ("", r.Run("c = display.newContainer(20, 20)\n"
+                        "c.anchorChildren = false c.anchorX, c.anchorY = 0, 0 c.x, c.y = 32, 32\n"
+                        "child = display.newRect(c, 0, 0, 40, 40) child:setFillColor(1, 0, 0)\n"
+                        "local b = c.contentBounds\n"
+                        "assert(b.xMin == 32 and b.yMin == 32 and b.xMax == 52 and b.yMax == 52,\n"
+                        "  b.xMin .. ' ' .. b.yMin .. ' ' .. b.xMax .. ' ' .. b.yMax)\n"));
+    r.Frame();
+    EXPECT_EQ(kRed, PixelAt(40, 40));
+    EXPECT_EQ(kRed, PixelAt(33, 50));
+    EXPECT_EQ(kBlack, PixelAt(25, 25));
+    EXPECT_EQ(kBlack, PixelAt(40, 55));
+    // Moved off the screen, it is culled like a leaf.
+    ASSERT_EQ("", r.Run("c.x = 200"));
+    r.Frame();
+    Vex::ContainerObject* container = Object<Vex::ContainerObject>(r, "c");
+    ASSERT_NE(nullptr, container);
+    EXPECT_TRUE(container->IsOffscreen());
+}
+
+TEST(ShapesRender, TouchesHitShapesByTheirGeometryAndContainersByTheirRectangle)
+{
+    DisplayRuntime r("shapes-hits", kConfig);
+    ASSERT_TRUE(r.IsReady()) << vextest::GLTestContext::Error();
+    ASSERT_EQ("", r.Run("log = {}\n"
+                        "local function listen(o, name) o:addEventListener('touch', function()\n"
+                        "  log[#log + 1] = name return true end) end\n"
+                        "circle = display.newCircle(16, 16, 10) listen(circle, 'circle')\n"
+                        "c = display.newContainer(20, 20) c.x, c.y = 44, 44\n"
+                        "inner = display.newRect(c, 0, 0, 40, 40) listen(inner, 'inner')\n"
+                        "ring = display.newCircle(16, 48, 8) ring.fill = nil ring.strokeWidth = 4 listen(ring, 'ring')\n"));
+    r.Frame();
+    auto touch = [&r](float x, float y) {
+        r.Run("log = {}");
+        TestHitEvent event("touch", x, y, Vex::DisplayObject::kTouchListener);
+        r.runtime->DispatchEvent(event);
+        r.Run("heard = table.concat(log, ',')");
+        return r.Global("heard");
+    };
+    EXPECT_EQ("circle", touch(16, 16));
+    EXPECT_EQ("circle", touch(24, 16));
+    EXPECT_EQ("", touch(24, 24));   // inside the bounds, outside the circle
+    EXPECT_EQ("inner", touch(44, 44));
+    EXPECT_EQ("inner", touch(53, 53));
+    EXPECT_EQ("", touch(60, 44));   // on the child, outside the container
+    EXPECT_EQ("ring", touch(16 + 8, 48));  // a stroke without a fill is hit on the stroke
+    EXPECT_EQ("", touch(16, 48));
+}
