@@ -250,3 +250,41 @@ TEST(TextureFactory, SheetsAbandonedByLuaErrorsAreFreed)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextureFactory, DynamicSelectionPrefersTheSuffixedFileAsRetina)
+{
+    vexdisplaytest::SurfaceSpec screen;
+    screen.width = 600;
+    screen.height = 900;
+    DisplayRuntime r("texture-suffix",
+                     "application = { content = { width = 300, height = 450, scale = 'letterbox', "
+                     "imageSuffix = { ['@2x'] = 2 } } }\n",
+                     screen);
+    ASSERT_TRUE(r.IsReady()) << vextest::GLTestContext::Error();
+    WritePng(r.Dir() + "/hero.png", 4, 4);
+    WritePng(r.Dir() + "/hero@2x.png", 8, 8);
+    WritePng(r.Dir() + "/plain.png", 4, 4);
+    TextureFactory& factory = r.Display().GetTextureFactory();
+
+    SharedPtr<TextureResource> picked =
+        factory.FindOrCreate("hero.png", Vex::MPlatform::kResourceDir, TextureFactory::kDynamicSelectionFlag, false);
+    ASSERT_TRUE(picked.NotNull());
+    EXPECT_NE(std::string::npos, picked->GetKey().find("hero@2x.png"));
+    EXPECT_TRUE(picked->GetTexture().IsRetina());
+    EXPECT_TRUE(picked->GetBitmap()->IsProperty(Vex::PlatformBitmap::kIsDynamicSelection));
+    SharedPtr<TextureResource> exact = factory.FindOrCreate("hero.png", Vex::MPlatform::kResourceDir, 0, false);
+    EXPECT_NE(std::string::npos, exact->GetKey().find("hero.png"));
+    EXPECT_FALSE(exact->GetTexture().IsRetina());
+    // Without a suffixed file the plain one is used, not as retina.
+    SharedPtr<TextureResource> plain =
+        factory.FindOrCreate("plain.png", Vex::MPlatform::kResourceDir, TextureFactory::kDynamicSelectionFlag, false);
+    EXPECT_FALSE(plain->GetTexture().IsRetina());
+
+    // display.newImageRect selects the variant and keeps the asked size.
+    ASSERT_EQ("", r.Run("local img = display.newImageRect('hero.png', 4, 4)\n"
+                        "assert(img.width == 4 and img.height == 4)"));
+}
+
+} // namespace
