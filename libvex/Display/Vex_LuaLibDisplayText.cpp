@@ -8,6 +8,8 @@
 #include "Vex_LuaLibDisplayShapes.h"
 #include "Vex_LuaLibNative.h"
 #include "Vex_LuaProxy.h"
+#include "Vex_MPlatform.h"
+#include "Vex_PlatformMedia.h"
 #include "Vex_Runtime.h"
 #include "Vex_TextObject.h"
 
@@ -15,6 +17,9 @@
 
 #include "lua.h"
 #include "lauxlib.h"
+
+#include <cmath>
+#include <memory>
 
 namespace Vex {
 
@@ -178,6 +183,44 @@ int LuaLibDisplayText::NewText(lua_State* L)
 int LuaLibDisplayText::NewEmbossedText(lua_State* L)
 {
     return NewTextObject(L, true);
+}
+
+int LuaLibDisplayText::GetFontMetrics(lua_State* L)
+{
+    Display& display = CheckDisplay(L);
+    const MPlatform& platform = display.GetRuntime().Platform();
+    const float size = lua_type(L, 2) == LUA_TNUMBER ? (float)lua_tonumber(L, 2) : 0.0f;
+    std::unique_ptr<PlatformFont> font(LuaLibNative::FontFromArgument(L, platform, 1, size));
+    if (!font) {
+        font.reset(platform.CreateFont(0, size));
+        TavrinLuaLog(L, "WARNING: Using default system font for metrics!\n");
+        if (!font) {
+            TavrinLuaLog(L, "ERROR: Unable to retrieve font for metrics!\n");
+            return 0;
+        }
+    }
+    // The font's size is in content units; metrics come in pixels.
+    const float points = font->Size() / (float)display.GetSx();
+    if (std::fabs(points - font->Size()) >= 0.1f) {
+        font->SetSize(points);
+    }
+    const int top = lua_gettop(L);
+    if (platform.GetFontMetrics(L, *font) < 1 || !lua_istable(L, -1)) {
+        lua_settop(L, top);
+        TavrinLuaLog(L, "WARNING: Unable to retrieve font metrics!\n");
+        return 0;
+    }
+    const int metrics = lua_gettop(L);
+    const lua_Number sy = display.GetSy();
+    lua_newtable(L);
+    for (lua_pushnil(L); lua_next(L, metrics) != 0; lua_pop(L, 1)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TNUMBER) {
+            lua_pushvalue(L, -2);
+            lua_pushnumber(L, lua_tonumber(L, -2) * sy);
+            lua_rawset(L, -5);
+        }
+    }
+    return 1;
 }
 
 void LuaLibDisplayText::Register(lua_State* L, int libraryIndex, Display* display)

@@ -2,7 +2,7 @@
 // display.newEmbossedText, in the legacy form ([parent,] text, x, y,
 // [width, height,] [font,] [fontSize]) and the table form ({text = ...,
 // x = ..., y = ..., width = ..., height = ..., font = ..., fontSize = ...,
-// align = ..., parent = ...}).
+// align = ..., parent = ...}); and graphics.getFontMetrics.
 #pragma once
 
 struct lua_State;
@@ -19,6 +19,9 @@ public:
 
     static int NewText(lua_State* L);
     static int NewEmbossedText(lua_State* L);
+    // graphics.getFontMetrics(font [, size]): "ascent", "descent", "leading"
+    // and "height" of the font in content units.
+    static int GetFontMetrics(lua_State* L);
 };
 
 } // namespace Vex

@@ -6,6 +6,7 @@
 #include "Vex_ImageSheet.h"
 #include "Vex_Lua.h"
 #include "Vex_LuaLibDisplay.h"
+#include "Vex_LuaLibDisplayText.h"
 #include "Vex_LuaLibSystem.h"
 #include "Vex_TextureFactory.h"
 #include "Vex_TextureResource.h"
@@ -171,6 +172,7 @@ const luaL_Reg kFunctions[] = {
     {"newImageSheet", NewImageSheet},
     {"newTexture", NewTexture},
     {"releaseTextures", ReleaseTextures},
+    {"getFontMetrics", LuaLibDisplayText::GetFontMetrics},
     {nullptr, nullptr},
 };
 
