@@ -344,7 +344,8 @@ const char* ShapeAdapter::StringForKind(int kind)
 
 ShapePath* ShapeAdapter::ToPath(const LuaUserdataProxy& proxy)
 {
-    return static_cast<ShapePath*>(proxy.GetUserdata());
+    // The proxy was made over the path as a Vex::DisplayPath.
+    return static_cast<ShapePath*>(static_cast<DisplayPath*>(proxy.GetUserdata()));
 }
 
 void ShapeAdapter::InvalidateOwner(ShapePath& path, U16 bits)
