@@ -1,0 +1,50 @@
+-- The same sprite scene: N quads of one image drawn and moved every frame.
+local N = tonumber(os.getenv("BENCH_N")) or 1000
+local WARMUP = tonumber(os.getenv("BENCH_WARMUP")) or 30
+local FRAMES = tonumber(os.getenv("BENCH_FRAMES")) or 200
+local W, H = 800, 600
+local image, quads, sprites
+local frame, t0, draws = 0, 0, 0
+
+function love.load()
+    image = love.graphics.newImage("sheet.png")
+    quads = {}
+    for f = 0, 3 do
+        quads[f + 1] = love.graphics.newQuad(f * 16, 0, 16, 16, image:getDimensions())
+    end
+    sprites = {}
+    math.randomseed(1)
+    for i = 1, N do
+        sprites[i] = { q = quads[(i - 1) % 4 + 1], x = math.random() * W, y = math.random() * H,
+                       vx = math.random() * 4 - 2, vy = math.random() * 4 - 2 }
+    end
+end
+
+function love.update(dt)
+    for i = 1, N do
+        local s = sprites[i]
+        local x, y = s.x + s.vx, s.y + s.vy
+        if x < 0 or x > W then s.vx = -s.vx end
+        if y < 0 or y > H then s.vy = -s.vy end
+        s.x, s.y = x, y
+    end
+end
+
+function love.draw()
+    for i = 1, N do
+        local s = sprites[i]
+        love.graphics.draw(image, s.q, s.x, s.y, 0, 1, 1, 8, 8)
+    end
+    frame = frame + 1
+    if frame == WARMUP then
+        t0 = love.timer.getTime()
+    elseif frame > WARMUP then
+        draws = draws + love.graphics.getStats().drawcalls
+        if frame == WARMUP + FRAMES then
+            local ms = (love.timer.getTime() - t0) * 1000 / FRAMES
+            print(string.format("RESULT engine=love n=%d ms=%.3f draws=%.1f", N, ms, draws / FRAMES))
+            io.stdout:flush()
+            love.event.quit()
+        end
+    end
+end
