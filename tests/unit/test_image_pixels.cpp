@@ -146,6 +146,18 @@ TEST(ImagePixels, BitmapMaskHidesWhereTheMaskIsBlack)
     EXPECT_EQ(kBlack, Pixel(44, 32));
     // Beyond the mask's black border the object stays hidden.
     EXPECT_EQ(kBlack, Pixel(4, 32));
+    // Touches pass where the mask is white only.
+    ASSERT_EQ("", r.Run("hits = 0\n"
+                        "masked:addEventListener('touch', function() hits = hits + 1 return true end)"));
+    const struct {
+        float x, y;
+        int hits;
+    } touches[] = {{20, 32, 1}, {44, 32, 1}, {4, 32, 1}, {24, 40, 2}};
+    for (const auto& t : touches) {
+        vexdisplaytest::TestHitEvent touch("touch", t.x, t.y, Vex::DisplayObject::kTouchListener);
+        r.runtime->DispatchEvent(touch);
+        EXPECT_EQ(std::to_string(t.hits), r.Global("hits")) << t.x << "," << t.y;
+    }
     ASSERT_EQ("", r.Run("masked:setMask(nil)"));
     r.Frame();
     EXPECT_EQ(kGreen, Pixel(44, 32));
