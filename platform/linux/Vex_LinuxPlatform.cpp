@@ -488,7 +488,8 @@ PlatformDisplayObject* LinuxPlatform::CreateNativeMapView(const Rect&) const { r
 PlatformDisplayObject* LinuxPlatform::CreateNativeWebView(const Rect&) const { return nullptr; }
 PlatformDisplayObject* LinuxPlatform::CreateNativeVideo(const Rect&) const { return nullptr; }
 void* LinuxPlatform::Reserved49() const { return nullptr; }
-float LinuxPlatform::GetStandardFontSize() const { return 17.f; }
+// The standard label size in points times the view's pixels per point.
+float LinuxPlatform::GetStandardFontSize() const { return 17.f * fPointScale; }
 S32 LinuxPlatform::GetFontNames(lua_State* L, int index) const { return LinuxFont::PushInstalledFontNames(L, index); }
 PlatformFont* LinuxPlatform::CreateFont(int standardFont, float size) const
 {
