@@ -1,5 +1,6 @@
 #include "Vex_DeviceEvents.h"
 
+#include "Vex_EventFields.h"
 #include "Vex_Runtime.h"
 
 #include "lua.h"
@@ -10,29 +11,7 @@ namespace Vex {
 
 namespace {
 
-void SetNumber(lua_State* L, const char* key, double value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void SetInteger(lua_State* L, const char* key, lua_Integer value)
-{
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void SetBoolean(lua_State* L, const char* key, bool value)
-{
-    lua_pushboolean(L, value ? 1 : 0);
-    lua_setfield(L, -2, key);
-}
-
-void SetString(lua_State* L, const char* key, const char* value)
-{
-    lua_pushstring(L, value);
-    lua_setfield(L, -2, key);
-}
+using namespace EventFields;
 
 const InputDeviceEventSupport kNoSupport = {nullptr, nullptr, nullptr, nullptr, nullptr};
 const InputDeviceEventSupport* sSupport = &kNoSupport;

@@ -1,6 +1,7 @@
 #include "Vex_ExternalEvents.h"
 
 #include "Vex_DisplayObject.h"
+#include "Vex_EventFields.h"
 
 #include "Vex_LuaContext.h"
 #include "Vex_LuaResource.h"
@@ -14,32 +15,7 @@ namespace Vex {
 
 namespace {
 
-void SetNumber(lua_State* L, const char* key, double value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void SetInteger(lua_State* L, const char* key, lua_Integer value)
-{
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void SetBoolean(lua_State* L, const char* key, bool value)
-{
-    lua_pushboolean(L, value ? 1 : 0);
-    lua_setfield(L, -2, key);
-}
-
-// A null value sets nothing.
-void SetString(lua_State* L, const char* key, const char* value)
-{
-    if (value) {
-        lua_pushstring(L, value);
-        lua_setfield(L, -2, key);
-    }
-}
+using namespace EventFields;
 
 // The object's table (made when it has none), or nil.
 void SetObject(lua_State* L, const char* key, DisplayObject* object)

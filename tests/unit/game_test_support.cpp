@@ -1,0 +1,291 @@
+#include "game_test_support.h"
+
+#include "Vex_FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace GameTestSupport {
+
+std::string RealPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string Trim(const std::string& s)
+{
+    const size_t begin = s.find_first_not_of(" \t");
+    if (begin == std::string::npos) {
+        return std::string();
+    }
+    const size_t end = s.find_last_not_of(" \t");
+    return s.substr(begin, end - begin + 1);
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const Environment& env,
+               std::string& output)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[1]);
+        if (chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("GTK_THEME");
+        for (const auto& e : env) {
+            setenv(e.first.c_str(), e.second.c_str(), 1);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, (size_t)n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Normalize(const std::string& output, const std::string& gameDir)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    auto flush = [&]() {
+        std::string text = line;
+        line.clear();
+        if (text.compare(0, 9, "playshell") == 0) {
+            size_t at = 9;
+            if (at < text.size() && text[at] == '[') {
+                const size_t close = text.find(']', at);
+                if (close != std::string::npos) {
+                    at = close + 1;
+                }
+            } else if (at < text.size() && text[at] == ':') {
+                ++at;
+            }
+            if (at < text.size() && text[at] == ' ') {
+                ++at;
+            }
+            text.erase(0, at);
+        }
+        text = Trim(ReplaceAll(text, gameDir + "/", ""));
+        if (!text.empty()) {
+            lines.push_back(text);
+        }
+    };
+    for (char c : output) {
+        if (c == '\n' || c == '\r') {
+            flush();
+        } else {
+            line += c;
+        }
+    }
+    flush();
+    return lines;
+}
+
+bool IsGameLine(const std::string& line)
+{
+    return line.compare(0, 2, "T:") == 0;
+}
+
+const RunExpectation& GameExpectation::ForRun(int run) const
+{
+    static const RunExpectation kNone;
+    const auto found = byRun.find(run);
+    return found == byRun.end() ? kNone : found->second;
+}
+
+bool ParseExpectation(std::istream& in, GameExpectation& out, std::string& error)
+{
+    int current = 1;
+    for (std::string raw; std::getline(in, raw);) {
+        const std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (line.compare(0, 6, "@args ") == 0) {
+            std::istringstream words(line.substr(6));
+            for (std::string w; words >> w;) {
+                out.args.push_back(w);
+            }
+        } else if (line.compare(0, 8, "@status ") == 0) {
+            out.status = std::atoi(line.c_str() + 8);
+        } else if (line.compare(0, 5, "@env ") == 0) {
+            const std::string assignment = Trim(line.substr(5));
+            const size_t equals = assignment.find('=');
+            if (equals == std::string::npos) {
+                error = line;
+                return false;
+            }
+            out.env.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
+        } else if (line.compare(0, 6, "@font ") == 0) {
+            out.fonts.push_back(Trim(line.substr(6)));
+        } else if (line.compare(0, 6, "@runs ") == 0) {
+            out.runs = std::atoi(line.c_str() + 6);
+        } else if (line.compare(0, 5, "@run ") == 0) {
+            current = std::atoi(line.c_str() + 5);
+        } else if (line[0] == '!') {
+            out.byRun[current].forbidden.push_back(line.substr(1));
+        } else {
+            out.byRun[current].expected.push_back(line);
+        }
+    }
+    return true;
+}
+
+void CheckRun(const std::vector<std::string>& lines, int status, int expectedStatus, const RunExpectation& expected)
+{
+    std::string shown;
+    for (const std::string& l : lines) {
+        shown += "  | " + l + "\n";
+    }
+    EXPECT_EQ(expectedStatus, status) << shown;
+
+    std::vector<std::string> gameLines, expectedGameLines;
+    for (const std::string& l : lines) {
+        if (IsGameLine(l)) {
+            gameLines.push_back(l);
+        }
+    }
+    for (const std::string& l : expected.expected) {
+        if (IsGameLine(l)) {
+            expectedGameLines.push_back(l);
+        }
+    }
+    EXPECT_EQ(expectedGameLines, gameLines) << shown;
+
+    size_t at = 0;
+    for (const std::string& e : expected.expected) {
+        while (at < lines.size() && lines[at] != e) {
+            ++at;
+        }
+        EXPECT_LT(at, lines.size()) << "missing, or out of order: " << e << "\n" << shown;
+        if (at == lines.size()) {
+            break;
+        }
+        ++at;
+    }
+    for (const std::string& f : expected.forbidden) {
+        for (const std::string& l : lines) {
+            EXPECT_EQ(std::string::npos, l.find(f)) << "unexpected: " << l << "\n" << shown;
+        }
+    }
+}
+
+void RunGame(const std::string& name, const GameRunOptions& options)
+{
+    const std::string sourceDir = RealPath(std::string(PLAYSHELL_SOURCE_DIR) + "/tests/games/" + name);
+    std::string gameDir = sourceDir;
+    if (options.fromArchive) {
+        gameDir = RealPath(std::string(PLAYSHELL_BINARY_DIR) + "/tests/games/" + name);
+        ASSERT_TRUE(Vex_FileExists((gameDir + "/resource.tavrin-archive").c_str())) << gameDir;
+    }
+    for (const auto& companion : options.companions) {
+        ASSERT_TRUE(Vex_FileExists(companion.first.c_str())) << companion.first;
+    }
+
+    // A copy of the game (with its companions beside main.lua) in a folder
+    // whose path is short enough for Lua to show chunk names whole.
+    struct Remove {
+        std::string path;
+        ~Remove()
+        {
+            if (!path.empty()) {
+                Vex_DeleteDirectory(path.c_str());
+            }
+        }
+    } remove;
+    if (!options.copyTemplate.empty()) {
+        std::vector<char> folder(options.copyTemplate.begin(), options.copyTemplate.end());
+        folder.push_back('\0');
+        ASSERT_NE(nullptr, Vex_MakeTempDirectory(folder.data()));
+        remove.path = folder.data();
+        gameDir = remove.path + "/" + name;
+        ASSERT_TRUE(Vex_MakeDirectory(gameDir.c_str()));
+        for (const std::string& path : Vex_ListDirectory(sourceDir.c_str())) {
+            const std::string file = path.substr(path.find_last_of('/') + 1);
+            ASSERT_TRUE(Vex_CopyFile(path.c_str(), (gameDir + "/" + file).c_str())) << path;
+        }
+        for (const auto& companion : options.companions) {
+            ASSERT_TRUE(Vex_CopyFile(companion.first.c_str(), (gameDir + "/" + companion.second).c_str()))
+                << companion.first;
+        }
+    }
+    // A copy runs in its own folder; the source folder and the archive run
+    // from the source folder.
+    const std::string cwd = options.copyTemplate.empty() ? sourceDir : gameDir;
+
+    std::ifstream in(sourceDir + "/expect.txt");
+    ASSERT_TRUE(in.good()) << "no expect.txt in " << sourceDir;
+    GameExpectation expect;
+    std::string error;
+    ASSERT_TRUE(ParseExpectation(in, expect, error)) << "malformed line in expect.txt: " << error;
+
+    if (!expect.fonts.empty()) {
+        ASSERT_TRUE(bool(options.fontFile)) << "\"@font\" is not supported for " << name;
+        for (const std::string& font : expect.fonts) {
+            const std::string data = options.fontFile();
+            ASSERT_GT(data.size(), 1000u);
+            const std::string path = gameDir + "/" + font;
+            ASSERT_TRUE(Vex_WriteFile(path.c_str(), data.data(), data.size())) << path;
+        }
+    }
+
+    Environment env;
+    for (const auto& e : expect.env) {
+        env.emplace_back(e.first, ReplaceAll(e.second, "{game}", gameDir));
+    }
+
+    const std::string dataDir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/games-data/" + options.dataPrefix + name +
+                                (options.fromArchive ? "-archive" : "");
+    Vex_DeleteDirectory(dataDir.c_str());
+
+    for (int run = 1; run <= expect.runs; ++run) {
+        std::vector<std::string> argv = {std::string(PLAYSHELL_BINARY_DIR) + "/platform/linux/playshell",
+                                         "--headless", "--fixed-step", "--data", dataDir};
+        argv.insert(argv.end(), expect.args.begin(), expect.args.end());
+        argv.push_back(gameDir);
+
+        std::string output;
+        const int status = RunProgram(argv, cwd, env, output);
+        SCOPED_TRACE("run " + std::to_string(run) + " of " + name);
+        CheckRun(Normalize(output, gameDir), status, expect.status, expect.ForRun(run));
+    }
+}
+
+} // namespace GameTestSupport
