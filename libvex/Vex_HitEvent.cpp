@@ -2,6 +2,7 @@
 
 #include "Vex_Display.h"
 #include "Vex_DisplayObject.h"
+#include "Vex_EventFields.h"
 #include "Vex_HitTestObject.h"
 #include "Vex_LuaContext.h"
 #include "Vex_Runtime.h"
@@ -11,35 +12,7 @@
 
 namespace Vex {
 
-namespace {
-
-void SetNumber(lua_State* L, const char* name, lua_Number value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, name);
-}
-
-void SetInteger(lua_State* L, const char* name, lua_Integer value)
-{
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, name);
-}
-
-void SetBoolean(lua_State* L, const char* name, bool value)
-{
-    lua_pushboolean(L, value);
-    lua_setfield(L, -2, name);
-}
-
-void SetString(lua_State* L, const char* name, const char* value)
-{
-    if (value) {
-        lua_pushstring(L, value);
-        lua_setfield(L, -2, name);
-    }
-}
-
-} // namespace
+using namespace EventFields;
 
 // ----------------------------------------------------------------------------
 // HitEvent
