@@ -425,7 +425,8 @@ bool ShapeAdapter::SetValueForKey(LuaUserdataProxy&, lua_State*, const char*, in
 
 void ShapeAdapter::WillFinalize(LuaUserdataProxy& proxy) const
 {
-    if (ShapePath* path = ToPath(proxy)) {
+    // Also called from the path base's destructor: no cast past the base.
+    if (DisplayPath* path = static_cast<DisplayPath*>(proxy.GetUserdata())) {
         path->DetachProxy();
     }
 }
