@@ -1,0 +1,26 @@
+// Linked into the executables of sanitizer builds: the GL driver, its shader
+// compiler and fontconfig keep process-lifetime allocations that the leak
+// checker would otherwise report at exit. Leaks in our own code still fail.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\n"
+           "leak:libLLVM\n"
+           "leak:libEGL_mesa\n"
+           "leak:libglapi\n"
+           "leak:libGLESv2\n"
+           "leak:libfontconfig\n"
+           "leak:libSDL2\n"
+           "leak:libX11\n"
+           "leak:libdbus\n";
+}
+
+#ifdef PLAYSHELL_NO_LEAK_CHECK
+// The software rasteriser's JIT-compiled code allocates through frames the
+// unwinder cannot walk, so those allocations cannot be matched by a
+// suppression: the game executable runs without the leak check (the engine's
+// own tests keep it).
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+#endif
