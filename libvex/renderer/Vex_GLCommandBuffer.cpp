@@ -181,14 +181,19 @@ void GLCommandBuffer::SetBlendEquation(RenderTypes::BlendEquation equation)
     ++fNumCommands;
 }
 
-void GLCommandBuffer::SetViewport(S32 x, S32 y, S32 width, S32 height)
+void GLCommandBuffer::WriteRegionCommand(U32 command, S32 x, S32 y, S32 width, S32 height)
 {
-    Write<U32>(kCommandSetViewport);
+    Write<U32>(command);
     Write<S32>(x);
     Write<S32>(y);
     Write<S32>(width);
     Write<S32>(height);
     ++fNumCommands;
+}
+
+void GLCommandBuffer::SetViewport(S32 x, S32 y, S32 width, S32 height)
+{
+    WriteRegionCommand(kCommandSetViewport, x, y, width, height);
 }
 
 void GLCommandBuffer::SetScissorEnabled(bool enabled)
@@ -199,12 +204,7 @@ void GLCommandBuffer::SetScissorEnabled(bool enabled)
 
 void GLCommandBuffer::SetScissorRegion(S32 x, S32 y, S32 width, S32 height)
 {
-    Write<U32>(kCommandSetScissorRegion);
-    Write<S32>(x);
-    Write<S32>(y);
-    Write<S32>(width);
-    Write<S32>(height);
-    ++fNumCommands;
+    WriteRegionCommand(kCommandSetScissorRegion, x, y, width, height);
 }
 
 void GLCommandBuffer::SetMultisampleEnabled(bool enabled)

@@ -96,6 +96,8 @@ private:
     void ApplyUniforms(GPUResource* programObject);
     void ApplyUniform(GLProgram* program, U32 slot);
     void WriteUniform(const Uniform* uniform);
+    // Records a command whose arguments are a rectangle (viewport, scissor region).
+    void WriteRegionCommand(U32 command, S32 x, S32 y, S32 width, S32 height);
     // Bytes of the arguments of a record, read from the stream at p.
     static U32 ArgumentSize(U32 opcode);
 
