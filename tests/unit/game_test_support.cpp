@@ -80,6 +80,29 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& cwd, con
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Lua shortens long chunk names to "..." plus their tail, so on a deep checkout
+// a message reads "...tests/games/x/main.lua:4:": drop that tail of the game folder too.
+std::string StripTruncatedDir(std::string text, const std::string& dir)
+{
+    size_t at = 0;
+    while ((at = text.find("...", at)) != std::string::npos) {
+        const size_t from = at + 3;
+        size_t best = 0;
+        for (size_t n = dir.size(); n > 0; --n) {
+            if (text.compare(from, n, dir, dir.size() - n, n) == 0) {
+                best = n;
+                break;
+            }
+        }
+        if (best > 1) {
+            text.erase(at, 3 + best);
+        } else {
+            at = from;
+        }
+    }
+    return text;
+}
+
 std::vector<std::string> Normalize(const std::string& output, const std::string& gameDir)
 {
     std::vector<std::string> lines;
@@ -102,7 +125,7 @@ std::vector<std::string> Normalize(const std::string& output, const std::string&
             }
             text.erase(0, at);
         }
-        text = Trim(ReplaceAll(text, gameDir + "/", ""));
+        text = Trim(StripTruncatedDir(ReplaceAll(text, gameDir + "/", ""), gameDir + "/"));
         if (!text.empty()) {
             lines.push_back(text);
         }
