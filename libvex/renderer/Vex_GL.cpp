@@ -32,6 +32,12 @@ void GLLogError(const char* format, const char* file, int line)
 }
 
 static GLExtensions sExtensions;
+static GLExtensions::ProcLoader sProcLoader = nullptr;
+
+static void* Resolve(const char* name)
+{
+    return sProcLoader ? sProcLoader(name) : reinterpret_cast<void*>(eglGetProcAddress(name));
+}
 
 static bool HasExtension(const char* list, const char* name)
 {
@@ -49,6 +55,11 @@ static bool HasExtension(const char* list, const char* name)
     return false;
 }
 
+void GLExtensions::SetProcLoader(ProcLoader loader)
+{
+    sProcLoader = loader;
+}
+
 const GLExtensions& GLExtensions::Load()
 {
     if (sExtensions.loaded) {
@@ -60,12 +71,10 @@ const GLExtensions& GLExtensions::Load()
         return sExtensions;
     }
     if (HasExtension(list, "GL_OES_vertex_array_object")) {
-        sExtensions.genVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(
-            eglGetProcAddress("glGenVertexArraysOES"));
-        sExtensions.bindVertexArray = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(
-            eglGetProcAddress("glBindVertexArrayOES"));
-        sExtensions.deleteVertexArrays = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
-            eglGetProcAddress("glDeleteVertexArraysOES"));
+        sExtensions.genVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(Resolve("glGenVertexArraysOES"));
+        sExtensions.bindVertexArray = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(Resolve("glBindVertexArrayOES"));
+        sExtensions.deleteVertexArrays =
+            reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(Resolve("glDeleteVertexArraysOES"));
     }
     sExtensions.hasTextureRG = HasExtension(list, "GL_EXT_texture_rg");
     sExtensions.hasBGRA = HasExtension(list, "GL_EXT_texture_format_BGRA8888");

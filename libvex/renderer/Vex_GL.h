@@ -37,6 +37,10 @@ struct GLExtensions {
 
     // Resolves the entry points of the current context (once per process).
     static const GLExtensions& Load();
+    // How Load() resolves entry points: the window system's own loader when the
+    // context is not an EGL one (default: eglGetProcAddress).
+    using ProcLoader = void* (*)(const char* name);
+    static void SetProcLoader(ProcLoader loader);
     // Forgets what was loaded, so that the next Load() queries again.
     static void Reset();
 };

@@ -1,5 +1,6 @@
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxScreenshot.h"
+#include "renderer/Vex_GL.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -35,14 +36,22 @@ bool LinuxGLContext::HasDisplay()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char* title, std::string& error)
+namespace {
+
+// One attempt at a window with an OpenGL ES 2.0 context. SDL's default on X11
+// is GLX, whose software path presents through shared memory; its EGL path
+// copies every frame through the X socket (about ten times slower under Xvfb),
+// so EGL is only the fallback (and what Wayland always uses).
+bool OpenWindow(int width, int height, const char* title, bool forceEGL, SDL_Window*& window,
+                SDL_GLContext& context, std::string& error)
 {
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, forceEGL ? "1" : "0");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, forceEGL ? "1" : "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open the display: ") + SDL_GetError();
-        return nullptr;
+        return false;
     }
+    SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -52,21 +61,36 @@ LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return nullptr;
+        return false;
     }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    context = SDL_GL_CreateContext(window);
     if (!context) {
         error = std::string("cannot create an OpenGL ES 2.0 context: ") + SDL_GetError();
         SDL_DestroyWindow(window);
+        window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char* title, std::string& error)
+{
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    if (!OpenWindow(width, height, title, false, window, context, error) &&
+        !OpenWindow(width, height, title, true, window, context, error)) {
         return nullptr;
     }
     SDL_GL_SetSwapInterval(0);
+    GLExtensions::SetProcLoader(SDL_GL_GetProcAddress);
 
     LinuxGLContext* result = new LinuxGLContext();
     result->fWindow = window;
@@ -127,6 +151,7 @@ LinuxGLContext* LinuxGLContext::CreateHeadless(int width, int height, std::strin
     }
 
     LinuxGLContext* result = new LinuxGLContext();
+    GLExtensions::SetProcLoader(nullptr);
     result->fDisplay = display;
     result->fSurface = surface;
     result->fContext = context;

@@ -1,5 +1,6 @@
-// The process's OpenGL ES 2.0 context: in an SDL window (through EGL) when a
-// display is available, or on a pbuffer of Mesa's surfaceless EGL platform.
+// The process's OpenGL ES 2.0 context: in an SDL window (GLX, or EGL where GLX
+// cannot make one) when a display is available, or on a pbuffer of Mesa's
+// surfaceless EGL platform.
 #pragma once
 
 #include <string>

@@ -1,11 +1,16 @@
-// A current OpenGL ES 2.0 context for renderer tests: an EGL pbuffer on Mesa's
-// surfaceless platform, or, when PLAYSHELL_TEST_WINDOW=1 and DISPLAY is set, an
-// SDL2 window with an EGL context (the same tests then run under Xvfb).
+// A current OpenGL ES 2.0 context for renderer tests: the platform layer's
+// headless pbuffer, or, when PLAYSHELL_TEST_WINDOW=1 and DISPLAY is set, its
+// SDL2 window (the same tests then run under Xvfb).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Vex {
+class LinuxGLContext;
+}
 
 namespace vextest {
 
@@ -16,9 +21,9 @@ public:
     static GLTestContext* Get();
     static const std::string& Error();
 
-    bool IsWindow() const { return fWindow != nullptr; }
-    int Width() const { return fWidth; }
-    int Height() const { return fHeight; }
+    bool IsWindow() const;
+    int Width() const;
+    int Height() const;
     void MakeCurrent();
     // Shows the frame (window only).
     void Present();
@@ -30,17 +35,9 @@ public:
     ~GLTestContext();
 
 private:
-    GLTestContext() = default;
-    bool InitHeadless(std::string& error);
-    bool InitWindow(std::string& error);
+    explicit GLTestContext(Vex::LinuxGLContext* context);
 
-    void* fDisplay = nullptr;
-    void* fContext = nullptr;
-    void* fSurface = nullptr;
-    void* fWindow = nullptr;
-    void* fSDLContext = nullptr;
-    int fWidth = 64;
-    int fHeight = 64;
+    std::unique_ptr<Vex::LinuxGLContext> fContext;
 };
 
 } // namespace vextest
