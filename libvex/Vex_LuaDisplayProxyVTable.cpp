@@ -69,15 +69,18 @@ int PushProxyOf(lua_State* L, DisplayObject& object)
     return object.PushProxy(L);
 }
 
-// Records where the assignment happened (the Lua code that made it).
+// Records where the assignment happened (the Lua code that made it), as the
+// text luaL_where(L, 1) gives, but formatted here: this runs on every property
+// write, and luaL_where builds and interns a Lua string each time.
 void RecordLastChange(lua_State* L, DisplayObject& object)
 {
-    luaL_where(L, 1);
-    const char* where = lua_tostring(L, -1);
-    if (where && *where) {
-        object.SetLastChange(where);
+    lua_Debug ar;
+    if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0) {
+        return;
     }
-    lua_pop(L, 1);
+    char where[LUA_IDSIZE + 16];
+    snprintf(where, sizeof where, "%s:%d: ", ar.short_src, ar.currentline);
+    object.SetLastChange(where);
 }
 
 void SetNumberField(lua_State* L, const char* name, lua_Number value)

@@ -995,7 +995,7 @@ const LuaProxyVTable& DisplayObject::GetRegisteredProxyVTable(ProxyKind kind)
 
 void DisplayObject::SetLastChange(const char* location)
 {
-    if (!location || !*location) {
+    if (!location || !*location || (fLastChange && strcmp(fLastChange, location) == 0)) {
         return;
     }
     free(fLastChange);
