@@ -10,7 +10,7 @@ cache="${PLAYSHELL_DEPS:-$repo/.deps}"
 packages=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev patch
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
+  libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1 libglx-mesa0 libgl1-mesa-dri xvfb xauth
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libssl-dev libcurl4-openssl-dev libsqlite3-dev
   lua-dkjson
