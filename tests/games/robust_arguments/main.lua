@@ -128,41 +128,41 @@ local paintKeys = {
     "r", "g", "b", "a", "blendMode", "blendEquation", "radius", "width", "height", "effect", "type", "filename",
     "baseDir", "rotation", "scaleX", "x", "y",
 }
-for _, o in ipairs(objects) do
-    for _, key in ipairs(keys) do
-        try(function() return o[key] end)
+-- Reads every key of target and assigns it every bad value.
+local function pokeKeys(target, keyList)
+    for _, key in ipairs(keyList) do
+        try(function() return target[key] end)
         for _, v in ipairs(badValues) do
-            try(function() o[key] = v end)
+            try(function() target[key] = v end)
         end
     end
-    for _, key in ipairs(methods) do
-        local ok, m = try(function() return o[key] end)
+end
+
+-- Calls every named method of target with every list of bad arguments: on
+-- target, without a self, and on stranger (another kind of object) if given.
+local function callMethods(target, names, stranger)
+    for _, key in ipairs(names) do
+        local ok, m = try(function() return target[key] end)
         if ok and type(m) == "function" then
             for _, args in ipairs(badArguments) do
-                try(m, o, unpack(args, 1, 8))
+                try(m, target, unpack(args, 1, 8))
                 try(m, unpack(args, 1, 8))
-                try(m, objects[1], unpack(args, 1, 8))
+                if stranger then
+                    try(m, stranger, unpack(args, 1, 8))
+                end
             end
         end
     end
+end
+
+for _, o in ipairs(objects) do
+    pokeKeys(o, keys)
+    callMethods(o, methods, objects[1])
     for _, key in ipairs({ "fill", "stroke", "path" }) do
         local ok, p = try(function() return o[key] end)
         if ok and p then
-            for _, k in ipairs(paintKeys) do
-                try(function() return p[k] end)
-                for _, v in ipairs(badValues) do
-                    try(function() p[k] = v end)
-                end
-            end
-            for _, k in ipairs({ "setVertex", "getVertex", "setUV", "getUV" }) do
-                local got, m = try(function() return p[k] end)
-                if got and type(m) == "function" then
-                    for _, args in ipairs(badArguments) do
-                        try(m, p, unpack(args, 1, 8))
-                        try(m, unpack(args, 1, 8))
-                    end
-                end
-            end
+            pokeKeys(p, paintKeys)
+            callMethods(p, { "setVertex", "getVertex", "setUV", "getUV" })
         end
     end
 end
