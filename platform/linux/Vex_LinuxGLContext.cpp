@@ -1,6 +1,6 @@
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxScreenshot.h"
-#include "renderer/Vex_GL.h"
+#include "Vex_GL.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

@@ -5,7 +5,7 @@
 // name is the module's name). Modules that games reach through `require` also
 // have an opener for package.preload.
 //
-// The module list lives in libvex/scripts/CMakeLists.txt; every entry there
+// The module list lives in libvex/scripts/EmbeddedModules.cmake; every entry there
 // generates, for a chunk named NAME (any character that cannot appear in a C++
 // identifier becomes '_'):
 //     const unsigned char* Vex::luaget_NAME(size_t* size);
