@@ -1,6 +1,7 @@
 #include "Vex_LuaContext.h"
 
 #include "Vex_Console.h"
+#include "Vex_Display.h"
 #include "Vex_EmbeddedModules.h"
 #include "Vex_Lua.h"
 #include "Vex_LuaProxy.h"
@@ -12,8 +13,10 @@
 #include "Vex_PlatformMedia.h"
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeDelegate.h"
+#include "Vex_StageObject.h"
 #include "Vex_String.h"
 
+#include "TavrinLibrary.h"
 #include "lauxlib.h"
 #include "lualib.h"
 
@@ -182,6 +185,7 @@ void LuaContext::OpenLibraries(lua_State* L)
     luaL_openlibs(L);
     Vex_LuaOpenBaseLib(L);
     lua_pop(L, 1);
+    TavrinLibraryProviderDefine(L, "native.popup");
     RegisterEmbeddedPreloads(L);
 }
 
@@ -224,6 +228,11 @@ void LuaContext::Initialize(const MPlatform& platform, Runtime* runtime)
         }
     }
     lua_settop(L, top);
+
+    if (StageObject* stage = runtime->GetDisplay().GetStage()) {
+        stage->PushProxy(L);
+        SetRuntimeStage();
+    }
 }
 
 void LuaContext::Collect()
