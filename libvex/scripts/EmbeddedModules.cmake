@@ -96,6 +96,10 @@ vex_embedded_lua(json      json.lua           PRELOAD json INCLUDE "DKJSON=${VEX
 vex_embedded_lua(TavrinPrototype TavrinPrototype.lua PRELOAD TavrinPrototype)
 vex_embedded_lua(TavrinLibrary   TavrinLibrary.lua   PRELOAD TavrinLibrary)
 vex_embedded_lua(TavrinProvider  TavrinProvider.lua  PRELOAD TavrinProvider)
+vex_embedded_lua(easing          easing.lua          PRELOAD easing)
+vex_embedded_lua(timer           timer.lua           PRELOAD timer)
+vex_embedded_lua(transition      transition.lua      PRELOAD transition)
+vex_embedded_lua(transition_v1   transition_v1.lua   PRELOAD transition-v1)
 # ------------------------------------------------------------------------------
 
 # Declarations and the module table.
