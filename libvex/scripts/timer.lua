@@ -4,9 +4,9 @@
 -- timers run.
 
 local tinsert, tremove = table.insert, table.remove
-local getTimer = system.getTimer
+local getTimer = system and system.getTimer
 local type, tonumber, error, print, rawequal = type, tonumber, error, print, rawequal
-local Runtime = Runtime
+local _G = _G
 
 local timer = {
 	_runlist = {},          -- sorted by due time, descending: the last is due first
@@ -52,10 +52,10 @@ function timer._updateNextTime()
 	local running = n > 0 or #pending > 0
 	if running and not listening then
 		listening = true
-		Runtime:addEventListener("enterFrame", timer)
+		_G.Runtime:addEventListener("enterFrame", timer)
 	elseif not running and listening then
 		listening = false
-		Runtime:removeEventListener("enterFrame", timer)
+		_G.Runtime:removeEventListener("enterFrame", timer)
 	end
 end
 

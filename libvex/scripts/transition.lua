@@ -8,9 +8,18 @@ local easing = require("easing")
 
 local type, pairs, ipairs, tonumber, tostring, error, assert, print, rawequal =
 	type, pairs, ipairs, tonumber, tostring, error, assert, print, rawequal
-local getTimer = system.getTimer
-local Runtime = Runtime
-local verifyListener, callListener = Runtime.verifyListener, Runtime.callListener
+local getTimer = system and system.getTimer
+local _G = _G
+
+-- The Runtime's listener helpers, looked up when used (the module also loads
+-- where there is no Runtime).
+local function verifyListener(listener, name)
+	return _G.Runtime.verifyListener(listener, name)
+end
+
+local function callListener(listener, name, ...)
+	return _G.Runtime.callListener(listener, name, ...)
+end
 
 local lib = Library:new({ name = "transition", publisherId = "org.playshell", version = 2.0 })
 
@@ -99,7 +108,7 @@ function lib._addTween(tween)
 	end
 	if #list == 0 and not lib._hasEventListener then
 		lib._hasEventListener = true
-		Runtime:addEventListener("enterFrame", lib)
+		_G.Runtime:addEventListener("enterFrame", lib)
 	end
 	tween._instantiatedByTransLib = true
 	list[#list + 1] = tween
@@ -327,7 +336,7 @@ function lib.enterFrame(module, event)
 	passing = false
 	if #list == 0 and lib._hasEventListener then
 		lib._hasEventListener = false
-		Runtime:removeEventListener("enterFrame", lib)
+		_G.Runtime:removeEventListener("enterFrame", lib)
 	end
 end
 
@@ -446,7 +455,7 @@ end
 -------------------------------------------------------------------------------
 -- Suspension: the time suspended does not count.
 
-Runtime:addEventListener("system", function(event)
+local function onSystem(event)
 	if event.type == "applicationSuspend" then
 		lib._prevSuspendTime = getTimer()
 	elseif event.type == "applicationResume" then
@@ -461,7 +470,10 @@ Runtime:addEventListener("system", function(event)
 			end
 		end
 	end
-end)
+end
+if _G.Runtime then
+	_G.Runtime:addEventListener("system", onSystem)
+end
 
 -------------------------------------------------------------------------------
 -- Sequences

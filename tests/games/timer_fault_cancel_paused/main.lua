@@ -1,0 +1,17 @@
+-- A paused timer that is cancelled leaves the paused list, by timer and by tag.
+local function fired(event)
+    print("T: fired " .. event.source._tag)
+end
+local a = timer.performWithDelay(100, fired, "a")
+local b = timer.performWithDelay(100, fired, 3, "b")
+timer.performWithDelay(100, fired, "keep")
+timer.pause(a)
+timer.pause("b")
+timer.pause("keep")
+print("T: paused " .. #timer._pausedTimers)
+local left, firings = timer.cancel(a)
+print("T: cancel a -> " .. left .. " " .. firings)
+timer.cancel("b")
+print("T: paused after cancels " .. #timer._pausedTimers)
+timer.resumeAll()
+print("T: paused after resumeAll " .. #timer._pausedTimers)
