@@ -23,18 +23,27 @@ const int kMaxCopyDepth = 64;
 
 lua_CFunction sErrorHandler = nullptr;
 
-// The state whose call a SIGINT interrupts.
+// The state whose running code a stop signal interrupts (null between calls).
 lua_State* volatile sInterruptState = nullptr;
+volatile std::sig_atomic_t sStopSignal = 0;
 
+// Level 0 inside a hook is the interrupted function: its line leads the message.
 void InterruptHook(lua_State* L, lua_Debug*)
 {
     lua_sethook(L, nullptr, 0, 0);
-    luaL_error(L, "interrupted!");
+    luaL_where(L, 0);
+    lua_pushliteral(L, "interrupted!");
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
-void OnInterrupt(int signal)
+// Only async-signal-safe work: default actions back, a flag, and the hook
+// (lua_sethook writes three fields of the state).
+void OnStopSignal(int signal)
 {
-    std::signal(signal, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    sStopSignal = signal;
     lua_State* L = sInterruptState;
     if (L) {
         lua_sethook(L, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
@@ -469,6 +478,40 @@ void InsertPackageLoader(lua_State* L, lua_CFunction loader, int index, void* us
     lua_call(L, nargs, 0);
 }
 
+void InstallStopSignals()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int StopSignal()
+{
+    return sStopSignal;
+}
+
+void CancelInterrupt(lua_State* L)
+{
+    if (L && lua_gethook(L) == InterruptHook) {
+        lua_sethook(L, nullptr, 0, 0);
+    }
+}
+
+InterruptScope::InterruptScope(lua_State* L) : fPrevious(sInterruptState)
+{
+    sInterruptState = L;
+}
+
+InterruptScope::~InterruptScope()
+{
+    sInterruptState = fPrevious;
+}
+
 lua_CFunction GetErrorHandler(lua_CFunction defaultHandler)
 {
     return sErrorHandler ? sErrorHandler : defaultHandler;
@@ -486,19 +529,11 @@ int DoCall(lua_State* L, int nargs, int nresults)
     lua_pushcfunction(L, GetErrorHandler(LuaContext::OnError));
     lua_insert(L, base);
 
-    lua_State* previousInterrupt = sInterruptState;
-    sInterruptState = L;
-    struct sigaction action;
-    struct sigaction previousAction;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousAction);
-
-    const int status = lua_pcall(L, nargs, nresults, base);
-
-    sigaction(SIGINT, &previousAction, nullptr);
-    sInterruptState = previousInterrupt;
+    int status;
+    {
+        InterruptScope interruptible(L);
+        status = lua_pcall(L, nargs, nresults, base);
+    }
     lua_remove(L, base);
 
     if (status == 0) {

@@ -80,6 +80,29 @@ void SetErrorHandler(lua_CFunction handler);
 
 // Protected call that reports a failure and pops its error object.
 int DoCall(lua_State* L, int nargs, int nresults);
+
+// SIGINT and SIGTERM stop the program. The first one sets the stop signal and,
+// while Lua code runs in an InterruptScope, hooks that state to raise
+// "interrupted!" in the running code; it restores the default actions, so a
+// second signal ends the process at once.
+void InstallStopSignals();
+// The signal that asked to stop (0: none).
+int StopSignal();
+// Removes an interrupt hook still pending on L (one that arrived after the
+// running code returned), so that the shutdown's own Lua code runs.
+void CancelInterrupt(lua_State* L);
+
+// Makes L the state a stop signal interrupts while the scope lasts.
+class InterruptScope {
+public:
+    explicit InterruptScope(lua_State* L);
+    ~InterruptScope();
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    lua_State* fPrevious;
+};
 // Loads a chunk with loader and calls it with the values pusher returns.
 int DoBuffer(lua_State* L, lua_CFunction loader, lua_CFunction pusher);
 // Loads a file and calls it with the nargs values on the top; clear asks for

@@ -261,7 +261,11 @@ int LuaContext::DoCall(lua_State* L, int nargs, int nresults)
     const int base = topBefore - nargs;
     lua_pushcfunction(L, OnError);
     lua_insert(L, base);
-    const int status = lua_pcall(L, nargs, nresults, base);
+    int status;
+    {
+        Lua::InterruptScope interruptible(L);
+        status = lua_pcall(L, nargs, nresults, base);
+    }
     lua_remove(L, base);
     if (status != 0) {
         if (nargs == topBefore) {
@@ -388,7 +392,8 @@ int LuaContext::HandleError(lua_State* L, const char* kind, bool dispatch)
         }
     }
 
-    if (runtime->IsProperty(Runtime::kShouldExitOnError)) {
+    // An interrupted script ends the run in order, with the signal's status.
+    if (runtime->IsProperty(Runtime::kShouldExitOnError) && !Lua::StopSignal()) {
         if (lua_type(L, 1) == LUA_TSTRING) {
             Vex_Printf("%s", lua_tostring(L, 1));
         }

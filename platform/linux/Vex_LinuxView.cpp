@@ -10,25 +10,19 @@
 
 #include "Vex_Console.h"
 #include "Vex_DeviceOrientation.h"
+#include "Vex_Lua.h"
+#include "Vex_LuaContext.h"
 #include "Vex_RuntimeDisplay.h"
 #include "Vex_RuntimeEvents.h"
 #include "Vex_Time.h"
 
 #include <SDL.h>
 
-#include <csignal>
 #include <ctime>
 
 namespace Vex {
 
 namespace {
-
-volatile std::sig_atomic_t sStopRequested = 0;
-
-void OnStopSignal(int)
-{
-    sStopRequested = 1;
-}
 
 void SleepUntil(U64 deadline)
 {
@@ -100,8 +94,7 @@ bool LinuxView::Start()
 
 int LinuxView::Run()
 {
-    std::signal(SIGTERM, OnStopSignal);
-    std::signal(SIGINT, OnStopSignal);
+    Lua::InstallStopSignals();
     const bool started = Start();
     bool written = true;
     if (started) {
@@ -110,7 +103,14 @@ int LinuxView::Run()
             written = WriteScreenshot();
         }
     }
+    if (fRuntime) {
+        Lua::CancelInterrupt(fRuntime->VMContext().L());
+    }
     Terminate();
+    // A shell reads 128 + N as "ended by signal N".
+    if (const int signal = Lua::StopSignal()) {
+        return 128 + signal;
+    }
     return (started && written) ? 0 : 1;
 }
 
@@ -144,7 +144,7 @@ void LinuxView::Loop()
             fInput->Flush();
             fInput->Update();
         }
-        if (sStopRequested) {
+        if (Lua::StopSignal()) {
             fQuit = true;
         }
         if (fQuit) {

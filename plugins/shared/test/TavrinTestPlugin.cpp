@@ -1,8 +1,8 @@
 // A native plug-in used only by the end-to-end tests: a shared module that the
 // game loads with require("tavrintest") and that reaches the engine only
 // through the functions the playshell executable exports. It reports through
-// TavrinLuaError/TavrinLuaWarning and drives platform notifiers from another
-// thread.
+// TavrinLuaError/TavrinLuaWarning, drives platform notifiers from another
+// thread and blocks in a native sleep.
 #include "TavrinLibrary.h"
 #include "TavrinLua.h"
 
@@ -13,7 +13,10 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <cerrno>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -48,6 +51,18 @@ public:
 int Error(lua_State* L)
 {
     TavrinLuaError(L, "value %d\n", (int)luaL_checkinteger(L, 1));
+    return 0;
+}
+
+// sleep(seconds): a blocking native call that signals do not cut short.
+int Sleep(lua_State* L)
+{
+    const double seconds = luaL_checknumber(L, 1);
+    struct timespec left;
+    left.tv_sec = (time_t)seconds;
+    left.tv_nsec = (long)((seconds - (double)left.tv_sec) * 1e9);
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
     return 0;
 }
 
@@ -114,6 +129,7 @@ extern "C" TAVRIN_API int luaopen_tavrintest(lua_State* L)
     static const luaL_Reg functions[] = {
         {"error", Error},
         {"warning", Warning},
+        {"sleep", Sleep},
         {"newNotifier", NewNotifier},
         {"scheduleFromThread", ScheduleFromThread},
         {"deleteNotifier", DeleteNotifier},
