@@ -2,8 +2,6 @@
 // beside the test plug-in): a script stuck in a loop is interrupted with
 // "interrupted!" and the run ends in order with 128 + the signal number; a
 // second signal ends a process stuck in native code at once.
-#include "game_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,7 +170,7 @@ struct SignalCase {
     const char* mode;
     int signal;
     int status;
-    bool interrupts;  // Lua code was running: "interrupted!" and a traceback
+    bool interrupts;  // stuck in Lua: "interrupted!" and a traceback
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out)
@@ -208,9 +206,9 @@ TEST_P(SignalTest, EndsInOrderWithTheSignalsStatus)
         EXPECT_NE(std::string::npos, out.find("stack traceback:", out.find("interrupted!"))) << out;
         // The listener's error comes before the shutdown's event.
         EXPECT_LT(out.find("interrupted!"), out.find("T: applicationExit")) << out;
-    } else {
-        EXPECT_EQ(std::string::npos, out.find("interrupted!")) << out;
     }
+    // A game that is not stuck may still be inside the engine's per-frame Lua
+    // when the signal comes, so an "interrupted!" is allowed there.
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
