@@ -19,6 +19,7 @@ TEST_P(TimerTransitionGame, PrintsWhatItExpects)
 const char* const kGames[] = {
     "timer_schedule", "timer_control", "timer_fault_error", "timer_fault_pending",
     "timer_fault_own_pause", "timer_fault_cancel_paused", "easing_values",
+    "transition_tween", "transition_control", "transition_suspend", "transition_sequence", "transition_errors",
 };
 
 INSTANTIATE_TEST_SUITE_P(TimerTransitionGames, TimerTransitionGame, ::testing::ValuesIn(kGames),

@@ -1,0 +1,15 @@
+-- A suspension keeps tweens and timers where they were: the game clock skips
+-- the suspended time and they go on from there.
+local box = display.newRect(0, 0, 10, 10)
+transition.to(box, { x = 330, time = 330, onComplete = function()
+    print("T: tween complete at " .. system.getTimer())
+end })
+timer.performWithDelay(200, function(event)
+    print("T: timer fired at " .. event.time)
+end)
+Runtime:addEventListener("system", function(event)
+    print("T: " .. event.type .. " x=" .. box.x)
+end)
+Runtime:addEventListener("lateUpdate", function(event)
+    print(string.format("T: frame %d time %d x=%g", event.frame, event.time, box.x))
+end)
