@@ -1,0 +1,8 @@
+application = {
+    content = {
+        width = 640,
+        height = 960,
+        scale = "letterbox",
+        fps = 60,
+    },
+}
