@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1 libglx-mesa0 libgl1-mesa-dri xvfb xauth
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libssl-dev libcurl4-openssl-dev libsqlite3-dev
+  libssl-dev libcurl4-openssl-dev libsqlite3-dev openssl python3
   lua-dkjson
 )
 

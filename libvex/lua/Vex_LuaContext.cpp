@@ -5,6 +5,7 @@
 #include "Vex_EmbeddedModules.h"
 #include "Vex_Lua.h"
 #include "Vex_LuaProxy.h"
+#include "Vex_LuaLibCrypto.h"
 #include "Vex_LuaLibDisplay.h"
 #include "Vex_LuaLibGraphics.h"
 #include "Vex_LuaLibNative.h"
@@ -197,6 +198,7 @@ void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime& runtime)
     LuaLibDisplay::Initialize(L, runtime.GetDisplay());
     LuaLibGraphics::Initialize(L, runtime.GetDisplay());
     LuaLibNative::Open(L);
+    LuaLibCrypto::Initialize(L, runtime.Platform().GetCrypto());
     PlatformData::Initialize(L);
 }
 

@@ -393,7 +393,7 @@ int LinuxPlatform::GetFontMetrics(lua_State* L, const PlatformFont& font) const
     const LinuxFont* linuxFont = dynamic_cast<const LinuxFont*>(&font);
     return linuxFont ? linuxFont->PushMetrics(L) : 0;
 }
-const MCrypto* LinuxPlatform::GetCrypto() const { return nullptr; }
+const MCrypto* LinuxPlatform::GetCrypto() const { return &fCrypto; }
 
 void LinuxPlatform::GetPreference(Category category, String* value) const
 {

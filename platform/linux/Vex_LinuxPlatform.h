@@ -7,6 +7,7 @@
 // or 0.
 #pragma once
 
+#include "Vex_LinuxCrypto.h"
 #include "Vex_MPlatform.h"
 
 #include <string>
@@ -178,6 +179,7 @@ private:
     LinuxDevice* fDevice;
     LinuxSystemInfo* fSystemInfo;
     LinuxPreferenceStore* fPreferenceStore;  // null without a data directory
+    LinuxCrypto fCrypto;
 };
 
 } // namespace Vex

@@ -2,9 +2,10 @@
 // game loads with require("tavrintest") and that reaches the engine only
 // through the functions the playshell executable exports. It reports through
 // TavrinLuaError/TavrinLuaWarning, drives platform notifiers from another
-// thread and blocks in a native sleep.
+// thread, blocks in a native sleep and codes Base64 through the exported coder.
 #include "TavrinLibrary.h"
 #include "TavrinLua.h"
+#include "Vex_Base64.h"
 
 #include "Vex_Event.h"
 #include "Vex_LuaContext.h"
@@ -14,6 +15,7 @@
 #include "lua.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 #include <time.h>
@@ -64,6 +66,30 @@ int Sleep(lua_State* L)
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
     return 0;
+}
+
+// base64Encode(bytes [, lineBreaks]) through the executable's encoder
+int Base64Encode(lua_State* L)
+{
+    size_t length = 0;
+    const char* bytes = luaL_checklstring(L, 1, &length);
+    size_t textLength = 0;
+    char* text = Vex_NewBase64Encode(bytes, length, lua_toboolean(L, 2) != 0, &textLength);
+    lua_pushlstring(L, text, textLength);
+    std::free(text);
+    return 1;
+}
+
+// base64Decode(text) through the executable's decoder
+int Base64Decode(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    size_t byteCount = 0;
+    void* bytes = Vex_NewBase64Decode(text, (long)length, &byteCount);
+    lua_pushlstring(L, static_cast<const char*>(bytes), byteCount);
+    std::free(bytes);
+    return 1;
 }
 
 // warning(text): "WARNING: <position>text"
@@ -130,6 +156,8 @@ extern "C" TAVRIN_API int luaopen_tavrintest(lua_State* L)
         {"error", Error},
         {"warning", Warning},
         {"sleep", Sleep},
+        {"base64Encode", Base64Encode},
+        {"base64Decode", Base64Decode},
         {"newNotifier", NewNotifier},
         {"scheduleFromThread", ScheduleFromThread},
         {"deleteNotifier", DeleteNotifier},

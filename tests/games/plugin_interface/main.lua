@@ -14,3 +14,14 @@ end
 report()
 plugin.warning("careful")
 print("T: went on after the error and the warning")
+
+-- Base64 through the coder the executable exports
+local all = {}
+for i = 0, 255 do
+	all[#all + 1] = string.char(i)
+end
+all = table.concat(all)
+local text = plugin.base64Encode(all, true)
+print("T: base64 " .. plugin.base64Encode("Man") .. " " .. plugin.base64Encode("Ma") .. " " .. #text .. " "
+	.. tostring(text:find("\r\n", 1, true)))
+print("T: base64 round trip " .. tostring(plugin.base64Decode(text) == all) .. " " .. plugin.base64Decode(" TW\nF u"))
