@@ -6,7 +6,8 @@
 #include "gl_test_context.h"
 #include "test_renderer_helpers.h"
 
-#include "Vex_DefaultShaders.h"
+#include "Vex_Shader.h"
+#include "Vex_ShaderFactory.h"
 #include "Vex_GLRenderer.h"
 #include "Vex_ShaderResource.h"
 
@@ -21,7 +22,7 @@ namespace {
 struct Scene {
     explicit Scene(int n, bool sameState)
     {
-        shader.reset(Vex::DefaultShaders::NewColor(nullptr));
+        factory.reset(new Vex::ShaderFactory(nullptr, Vex::ProgramHeader()));
         for (int i = 0; i < n; ++i) {
             float x = float(i % 60), y = float((i / 60) % 60);
             quads.emplace_back(vextest::NewQuad(nullptr, x, y, x + 4, y + 4, U8(i * 7), U8(i * 13), 200, 255));
@@ -29,7 +30,7 @@ struct Scene {
         data.resize(n);
         for (int i = 0; i < n; ++i) {
             data[i].fGeometry = quads[i].get();
-            data[i].fProgram = shader->GetProgram(Vex::ShaderResource::kDefault);
+            data[i].fProgram = factory->GetColorShader()->GetResource()->GetProgram(Vex::ShaderResource::kDefault);
             if (!sameState && (i % 2)) {
                 data[i].fBlendMode = Vex::BlendMode(Vex::RenderTypes::kAdditive, true);
             }
@@ -48,7 +49,7 @@ struct Scene {
         renderer.EndFrame();
     }
 
-    std::unique_ptr<Vex::ShaderResource> shader;
+    std::unique_ptr<Vex::ShaderFactory> factory;
     std::vector<std::unique_ptr<Vex::Geometry>> quads;
     std::vector<Vex::RenderData> data;
 };

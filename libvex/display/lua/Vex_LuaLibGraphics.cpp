@@ -1,5 +1,8 @@
 #include "Vex_LuaLibGraphics.h"
 
+#include "Vex_LuaLibDisplayPaints.h"
+#include "Vex_ShaderFactory.h"
+
 #include "Vex_BitmapPaint.h"
 #include "Vex_Display.h"
 #include "Vex_DisplayDefaults.h"
@@ -68,6 +71,28 @@ int NewGradient(lua_State* L)
         lua_pushinteger(L, 1);
         lua_setfield(L, -2, "graphicsCompatibility");
     }
+    return 1;
+}
+
+int DefineEffect(lua_State* L)
+{
+    Display& display = CheckDisplay(L);
+    lua_pushboolean(L, display.GetShaderFactory().DefineEffect(L, 1));
+    return 1;
+}
+
+int UndefineEffect(lua_State* L)
+{
+    Display& display = CheckDisplay(L);
+    lua_pushboolean(L, display.GetShaderFactory().UndefineEffect(L, 1));
+    return 1;
+}
+
+int ListEffects(lua_State* L)
+{
+    Display& display = CheckDisplay(L);
+    const char* category = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+    display.GetShaderFactory().ListEffects(L, ShaderTypes::CategoryForString(category));
     return 1;
 }
 
@@ -170,8 +195,11 @@ const luaL_Reg kFunctions[] = {
     {"newMask", NewMask},
     {"newGradient", NewGradient},
     {"newImageSheet", NewImageSheet},
+    {"defineEffect", DefineEffect},
+    {"listEffects", ListEffects},
     {"newTexture", NewTexture},
     {"releaseTextures", ReleaseTextures},
+    {"undefineEffect", UndefineEffect},
     {"getFontMetrics", LuaLibDisplayText::GetFontMetrics},
     {nullptr, nullptr},
 };
@@ -184,6 +212,7 @@ void LuaLibGraphics::Initialize(lua_State* L, Display& display)
     FilePath::RegisterType(L);
     ImageSheet::RegisterType(L);
     BitmapMask::InstallHooks();
+    LuaLibDisplayPaints::InstallReaders();
     lua_pushlightuserdata(L, &display);
     Lua::RegisterModuleLoader(L, kName, Open, 1);
     if (Lua::PushModule(L, kName)) {

@@ -1,8 +1,13 @@
 #include "Vex_PaintAdapter.h"
 
+#include "Vex_Display.h"
+#include "Vex_DisplayObject.h"
 #include "Vex_LuaContext.h"
 #include "Vex_Paint.h"
 #include "Vex_RenderTypes.h"
+#include "Vex_Runtime.h"
+#include "Vex_ShaderFactory.h"
+#include "Vex_StageObject.h"
 #include "Vex_StringHash.h"
 
 #include "lua.h"
@@ -30,6 +35,16 @@ BlendMode::Param ParamField(lua_State* L, int table, const char* name)
     BlendMode::Param param = BlendMode::ParamForString(value);
     lua_pop(L, 1);
     return param;
+}
+
+// The display of the object's stage, else the running one.
+Display* DisplayOf(lua_State* L, const DisplayObject& object)
+{
+    if (StageObject* stage = object.GetStage()) {
+        return &stage->GetDisplay();
+    }
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    return runtime ? &runtime->GetDisplay() : nullptr;
 }
 
 bool IsValidParam(BlendMode::Param param)
@@ -101,10 +116,21 @@ bool PaintAdapter::SetValueForKey(LuaUserdataProxy& proxy, lua_State* L, const c
         paint->SetColor(color);
         return true;
     }
-    case 4:
-        // No effect exists in this build: every assignment leaves the paint
-        // without one.
+    case 4: {
+        // Only a paint that belongs to an object gets an effect; any other
+        // value, or a name of no effect, removes it.
+        Shader* effect = nullptr;
+        DisplayObject* observer = paint->GetObserver();
+        if (observer && lua_type(L, valueIndex) == LUA_TSTRING) {
+            const ShaderName name(lua_tostring(L, valueIndex));
+            Display* display = DisplayOf(L, *observer);
+            if (name.category != ShaderTypes::kCategoryDefault && display) {
+                effect = display->GetShaderFactory().FindOrLoad(name);
+            }
+        }
+        paint->SetEffect(effect);
         return true;
+    }
     case 5:
         if (lua_type(L, valueIndex) == LUA_TSTRING) {
             paint->SetBlendType(RenderTypes::BlendTypeForString(lua_tostring(L, valueIndex)));

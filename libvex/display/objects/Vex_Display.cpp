@@ -1,4 +1,5 @@
 #include "Vex_Display.h"
+#include "Vex_ShaderFactory.h"
 
 #include "Vex_CPUResource.h"
 #include "Vex_DisplayDefaults.h"
@@ -74,6 +75,7 @@ Display::Display(Runtime& runtime)
       fLastRenderTime(runtime.GetElapsedTime()),
       fRenderer(nullptr),
       fTextureFactory(nullptr),
+      fShaderFactory(nullptr),
       fSpritePlayer(nullptr),
       fScene(nullptr),
       fProfiling(nullptr),
@@ -112,6 +114,9 @@ Display::~Display()
     fScene = nullptr;
     delete fProfiling;
     fProfiling = nullptr;
+    // Effect programs go before the renderer that destroys their GL objects.
+    delete fShaderFactory;
+    fShaderFactory = nullptr;
     delete fTextureFactory;
     fTextureFactory = nullptr;
     // Sprites leave the player when the scene deletes them.
@@ -166,7 +171,16 @@ bool Display::Initialize(lua_State* L, int configIndex, int orientation)
     if (fSurface) {
         fStream->Initialize(*fSurface, orientation);
     }
+    GetShaderFactory();
     return true;
+}
+
+ShaderFactory& Display::GetShaderFactory() const
+{
+    if (!fShaderFactory) {
+        fShaderFactory = new ShaderFactory(const_cast<Display*>(this), fProgramHeader);
+    }
+    return *fShaderFactory;
 }
 
 void Display::ReadConfig(lua_State* L, int index)

@@ -23,6 +23,7 @@ class ProfilingState;
 class Renderer;
 class Runtime;
 class Scene;
+class ShaderFactory;
 class StageObject;
 class SpritePlayer;
 class String;
@@ -151,6 +152,8 @@ public:
     Renderer* GetRenderer() const { return fRenderer; }
     Scene& GetScene() const { return *fScene; }
     TextureFactory& GetTextureFactory() const { return *fTextureFactory; }
+    // The effects of this display; made by Initialize (or on first use).
+    ShaderFactory& GetShaderFactory() const;
     SpritePlayer& GetSpritePlayer() const { return *fSpritePlayer; }
     DisplayDefaults& GetDefaults() const { return *fDefaults; }
     GLRenderingStream& GetStream() const { return *fStream; }
@@ -182,6 +185,7 @@ private:
     U64 fLastRenderTime;
     Renderer* fRenderer;
     TextureFactory* fTextureFactory;
+    mutable ShaderFactory* fShaderFactory;
     SpritePlayer* fSpritePlayer;
     Scene* fScene;
     ProfilingState* fProfiling;

@@ -1,5 +1,10 @@
 #include "Vex_LineObject.h"
 
+#include "Vex_Shader.h"
+#include "Vex_ShapeObject.h"
+
+#include <cmath>
+
 #include "Vex_Display.h"
 #include "Vex_LuaShapeProxyVTable.h"
 #include "Vex_Matrix.h"
@@ -24,7 +29,7 @@ LineObject* LineObject::New(Vex_Allocator* allocator, Real x1, Real y1, Real x2,
 }
 
 LineObject::LineObject(OpenPath* path)
-    : DisplayObject(), fStrokeData(), fPath(path), fStrokeProgram(nullptr), fAnchorSegments(0)
+    : DisplayObject(), fStrokeData(), fPath(path), fStrokeShader(nullptr), fAnchorSegments(0)
 {
     SetClassName("LineObject");
     fPath->SetObserver(this);
@@ -52,6 +57,7 @@ void LineObject::Prepare(const Display& display)
         return;
     }
     Paint* stroke = fPath->GetStroke();
+    const bool prepareShader = IsDirty(DirtyProgram | DirtyPaint | DirtyGeometry);
     if (IsDirty(DirtyPaint)) {
         fPath->UpdatePaint(fStrokeData);
         ClearDirty(DirtyPaint);
@@ -65,12 +71,11 @@ void LineObject::Prepare(const Display& display)
         ClearDirty(DirtyColor);
     }
     ClearDirty(0x20);
-    if (IsDirty(DirtyProgram)) {
-        if (fPrograms.IsNull()) {
-            fPrograms = PaintPrograms::ForDisplay(display);
-        }
-        fStrokeProgram = stroke ? stroke->GetProgram(*fPrograms, 0) : nullptr;
-        fStrokeData.fProgram = fStrokeProgram;
+    if (prepareShader) {
+        Rect bounds;
+        fPath->GetSelfBounds(bounds);
+        fStrokeShader = ShapeObject::PrepareShader(stroke, display.GetShaderFactory(), fStrokeData,
+            (int)std::ceil(bounds.Width()), (int)std::ceil(bounds.Height()), 0);
         ClearDirty(DirtyProgram);
     }
 }
@@ -81,8 +86,8 @@ void LineObject::Draw(Renderer& renderer) const
         return;
     }
     fPath->UpdateResources(renderer);
-    if (fPath->IsStrokeVisible() && fStrokeData.fProgram) {
-        renderer.Insert(&fStrokeData);
+    if (fPath->IsStrokeVisible() && fStrokeData.fProgram && fStrokeShader) {
+        fStrokeShader->Draw(renderer, fStrokeData);
     }
 }
 

@@ -11,6 +11,7 @@
 namespace Vex {
 
 class OpenPath;
+class Shader;
 
 class LineObject : public DisplayObject {
 public:
@@ -49,9 +50,9 @@ public:
 private:
     RenderData fStrokeData;
     OpenPath* fPath;
-    Program* fStrokeProgram;
+    // What the stroke draws with, chosen when the program is prepared.
+    Shader* fStrokeShader;
     U8 fAnchorSegments;
-    SharedPtr<PaintPrograms> fPrograms;
 };
 
 } // namespace Vex

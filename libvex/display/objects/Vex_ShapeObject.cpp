@@ -1,10 +1,14 @@
 #include "Vex_ShapeObject.h"
 
+#include <cmath>
+
 #include "Vex_Display.h"
 #include "Vex_Geometry.h"
 #include "Vex_LuaShapeProxyVTable.h"
 #include "Vex_Matrix.h"
 #include "Vex_ShapePath.h"
+#include "Vex_Shader.h"
+#include "Vex_ShaderFactory.h"
 #include "Vex_Tesselator.h"
 
 namespace Vex {
@@ -22,7 +26,7 @@ const U16 kPaintProgram = DisplayObject::DirtyPaint | DisplayObject::DirtyProgra
 // ShapeObject
 
 ShapeObject::ShapeObject(ClosedPath* path)
-    : DisplayObject(), fFillData(), fStrokeData(), fPath(path), fFillProgram(nullptr), fStrokeProgram(nullptr)
+    : DisplayObject(), fFillData(), fStrokeData(), fPath(path), fFillShader(nullptr), fStrokeShader(nullptr)
 {
     SetClassName("ShapeObject");
     fPath->SetObserver(this);
@@ -54,6 +58,10 @@ void ShapeObject::Prepare(const Display& display)
     if (!IsDirty(kPrepareBits) || !ShouldPrepare()) {
         return;
     }
+    // Graph effects write their pass textures into the render data and size
+    // their passes by the object: a new paint state or geometry prepares the
+    // shaders again.
+    const bool prepareShaders = IsDirty(DirtyProgram | DirtyPaint | DirtyGeometry);
     fPath->SetStrokeData(&fStrokeData);
     if (IsDirty(DirtyPaint)) {
         fPath->UpdatePaint(fFillData);
@@ -70,19 +78,34 @@ void ShapeObject::Prepare(const Display& display)
     ClearDirty(0x20);
     fPath->SetStrokeData(nullptr);
 
-    if (IsDirty(DirtyProgram)) {
-        if (fPrograms.IsNull()) {
-            fPrograms = PaintPrograms::ForDisplay(display);
-        }
+    if (prepareShaders) {
+        ShaderFactory& factory = display.GetShaderFactory();
+        Rect bounds;
+        fPath->GetSelfBounds(bounds);
+        const int width = (int)std::ceil(bounds.Width());
+        const int height = (int)std::ceil(bounds.Height());
         const int mode = GetProgramMode();
-        Paint* fill = fPath->GetFill();
-        Paint* stroke = fPath->GetStroke();
-        fFillProgram = fill ? fill->GetProgram(*fPrograms, mode) : nullptr;
-        fStrokeProgram = stroke ? stroke->GetProgram(*fPrograms, mode) : nullptr;
-        fFillData.fProgram = fFillProgram;
-        fStrokeData.fProgram = fStrokeProgram;
+        fFillShader = PrepareShader(fPath->GetFill(), factory, fFillData, width, height, mode);
+        fStrokeShader = PrepareShader(fPath->GetStroke(), factory, fStrokeData, width, height, mode);
         ClearDirty(DirtyProgram);
     }
+}
+
+Shader* ShapeObject::PrepareShader(Paint* paint, ShaderFactory& factory, RenderData& data, int width, int height,
+    int mode)
+{
+    if (!paint) {
+        data.fProgram = nullptr;
+        return nullptr;
+    }
+    // The paint's own textures first: a graph replaces them with its passes'.
+    paint->UpdateRenderData(data);
+    Shader* shader = paint->GetShader(factory);
+    data.fProgram = nullptr;
+    if (shader) {
+        shader->Prepare(data, width, height, mode);
+    }
+    return shader;
 }
 
 bool ShapeObject::ShouldDraw() const
@@ -96,11 +119,11 @@ void ShapeObject::Draw(Renderer& renderer) const
         return;
     }
     fPath->UpdateResources(renderer);
-    if (fPath->IsFillVisible() && fFillData.fProgram) {
-        renderer.Insert(&fFillData);
+    if (fPath->IsFillVisible() && fFillData.fProgram && fFillShader) {
+        fFillShader->Draw(renderer, fFillData);
     }
-    if (fPath->IsStrokeVisible() && fStrokeData.fProgram) {
-        renderer.Insert(&fStrokeData);
+    if (fPath->IsStrokeVisible() && fStrokeData.fProgram && fStrokeShader) {
+        fStrokeShader->Draw(renderer, fStrokeData);
     }
 }
 

@@ -13,6 +13,9 @@
 
 namespace Vex {
 
+class Shader;
+class ShaderFactory;
+
 class ShapeObject : public DisplayObject {
 public:
     // Takes the path and becomes its owner.
@@ -53,6 +56,9 @@ public:
     ShapePath& GetShapePath() const;
 
     const RenderData& GetFillData() const { return fFillData; }
+    // Prepares the shader a paint draws with (lines use it too); returns it.
+    static Shader* PrepareShader(Paint* paint, ShaderFactory& factory, RenderData& data, int width, int height,
+        int mode);
     const RenderData& GetStrokeData() const { return fStrokeData; }
 
 protected:
@@ -62,9 +68,10 @@ protected:
     RenderData fFillData;
     RenderData fStrokeData;
     ClosedPath* fPath;
-    Program* fFillProgram;
-    Program* fStrokeProgram;
-    SharedPtr<PaintPrograms> fPrograms;
+    // What the fill and stroke draw with (their paints' effects or the
+    // factory's default shaders), chosen when the program is prepared.
+    Shader* fFillShader;
+    Shader* fStrokeShader;
 };
 
 // A rectangle: a shape over a rectangle path. Images are rectangles with a

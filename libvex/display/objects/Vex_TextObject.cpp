@@ -1,5 +1,7 @@
 #include "Vex_TextObject.h"
 
+#include "Vex_Shader.h"
+
 #include "Vex_BitmapPaint.h"
 #include "Vex_Display.h"
 #include "Vex_Geometry.h"
@@ -389,7 +391,7 @@ void EmbossedTextObject::Draw(Renderer& renderer) const
     if (!ShouldDraw()) {
         return;
     }
-    if (GetPath().IsFillVisible() && fFillData.fProgram && fHighlightGeometry && fShadowGeometry) {
+    if (GetPath().IsFillVisible() && fFillData.fProgram && fFillShader && fHighlightGeometry && fShadowGeometry) {
         fHighlightData = fFillData;
         fHighlightData.fGeometry = fHighlightGeometry;
         fHighlightData.fMaskUniform = fHighlightMaskUniform;
@@ -400,8 +402,9 @@ void EmbossedTextObject::Draw(Renderer& renderer) const
             renderer.QueueUpdate(fHighlightGeometry);
             renderer.QueueUpdate(fShadowGeometry);
         }
-        renderer.Insert(&fHighlightData);
-        renderer.Insert(&fShadowData);
+        // The copies go through the fill's effect like the text itself.
+        fFillShader->Draw(renderer, fHighlightData);
+        fFillShader->Draw(renderer, fShadowData);
     }
     TextObject::Draw(renderer);
 }

@@ -1,6 +1,5 @@
 #include "Vex_Paint.h"
 
-#include "Vex_DefaultShaders.h"
 #include "Vex_Display.h"
 #include "Vex_DisplayObject.h"
 #include "Vex_Geometry.h"
@@ -8,6 +7,8 @@
 #include "Vex_PaintAdapter.h"
 #include "Vex_Program.h"
 #include "Vex_Renderer.h"
+#include "Vex_Shader.h"
+#include "Vex_ShaderFactory.h"
 #include "Vex_ShaderResource.h"
 
 #include "lua.h"
@@ -68,7 +69,8 @@ Paint::Paint(const SharedPtr<TextureResource>& texture, U32 color)
       fDirty(PaintDirtyBlend),
       fProxy(nullptr),
       fObserver(nullptr),
-      fTexture(texture)
+      fTexture(texture),
+      fEffect(nullptr)
 {
 }
 
@@ -76,6 +78,9 @@ Paint::Paint() : Paint(SharedPtr<TextureResource>(), kOpaqueWhite) {}
 
 Paint::~Paint()
 {
+    // The effect releases its resources through the observer, which is still set.
+    delete fEffect;
+    fEffect = nullptr;
     if (fProxy) {
         if (fObserver) {
             fObserver->QueueReleaseProxy(fProxy);
@@ -100,11 +105,14 @@ void Paint::UpdateRenderData(RenderData& data)
     }
     data.fFillTexture0 = GetTexture();
     if (fDirty & PaintDirtyUniforms) {
-        // Without an effect there is no effect data: no user uniforms.
-        data.fUserUniform0 = nullptr;
-        data.fUserUniform1 = nullptr;
-        data.fUserUniform2 = nullptr;
-        data.fUserUniform3 = nullptr;
+        if (fEffect) {
+            fEffect->UpdateUniforms(data);
+        } else {
+            data.fUserUniform0 = nullptr;
+            data.fUserUniform1 = nullptr;
+            data.fUserUniform2 = nullptr;
+            data.fUserUniform3 = nullptr;
+        }
         fDirty &= (U8)~PaintDirtyUniforms;
     }
 }
@@ -148,9 +156,28 @@ bool Paint::GetTrimmedFrameOffset(Real&, Real&, bool) const
     return false;
 }
 
-Program* Paint::GetProgram(const PaintPrograms& programs, int programMode) const
+void Paint::SetEffect(Shader* effect)
 {
-    return IsTexturedPaint() ? programs.GetTextureProgram(programMode) : programs.GetColorProgram(programMode);
+    if (effect == fEffect) {
+        return;
+    }
+    delete fEffect;
+    fEffect = effect;
+    if (effect) {
+        effect->SetPaint(this);
+    }
+    fDirty |= PaintDirtyVertexData | PaintDirtyUniforms;
+    if (fObserver) {
+        fObserver->Invalidate(DisplayObject::DirtyProgram | DisplayObject::DirtyPaint | DisplayObject::DirtyColor);
+    }
+}
+
+Shader* Paint::GetShader(ShaderFactory& factory) const
+{
+    if (fEffect) {
+        return fEffect;
+    }
+    return IsTexturedPaint() ? factory.GetDefaultShader() : factory.GetColorShader();
 }
 
 // ----------------------------------------------------------------------------
@@ -278,9 +305,14 @@ void Paint::WriteVertexColors(Geometry* geometry, U8 alpha)
     const U32* perVertex = geometry->GetPerVertexColorData();
     Geometry::Vertex* v = geometry->GetVertexData();
     const U32 count = geometry->GetVerticesUsed();
-    // Without effects the four per-vertex effect values are 0; they are
-    // written whenever the vertex data was marked (new or reallocated vertices).
+    // The effect's per-vertex values (0 without an effect or for a uniform
+    // effect) are written whenever the vertex data was marked: they changed,
+    // or the vertices are new or reallocated.
     const bool writeEffectValues = (fDirty & PaintDirtyVertexData) != 0;
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (fEffect) {
+        fEffect->GetVertexData(values);
+    }
     for (U32 i = 0; v && i < count; ++i) {
         if (perVertex) {
             RGBA p = RGBA::Unpack(perVertex[i]);
@@ -301,7 +333,10 @@ void Paint::WriteVertexColors(Geometry* geometry, U8 alpha)
             v[i].as = c.a;
         }
         if (writeEffectValues) {
-            v[i].ux = v[i].uy = v[i].uz = v[i].uw = 0.0f;
+            v[i].ux = values[0];
+            v[i].uy = values[1];
+            v[i].uz = values[2];
+            v[i].uw = values[3];
         }
     }
     fDirty &= (U8)~PaintDirtyVertexData;
@@ -321,88 +356,11 @@ void Paint::PushProxy(lua_State* L)
 
 void Paint::PushEffectProxy(lua_State* L) const
 {
-    lua_pushnil(L);
-}
-
-// ----------------------------------------------------------------------------
-// Programs
-
-namespace {
-
-typedef std::map<const Display*, WeakPtr<PaintPrograms>> ProgramSets;
-
-ProgramSets& Sets()
-{
-    static ProgramSets sSets;
-    return sSets;
-}
-
-ShaderResource* NewResource(const Display& display, bool textured, int mode)
-{
-    Vex_Allocator* allocator = display.GetAllocator();
-    const ProgramHeader& header = display.GetProgramHeader();
-    ShaderResource* resource = textured ? DefaultShaders::NewDefault(allocator, header)
-                                        : DefaultShaders::NewColor(allocator, header);
-    if (mode == ShaderResource::kTexCoordZ) {
-        Program* program = resource->GetProgram(ShaderResource::kDefault);
-        std::string text = std::string("#define TEX_COORD_Z 1\n") +
-                           (program->GetHeaderSource() ? program->GetHeaderSource() : "");
-        program->SetHeaderSource(text.c_str());
+    if (fEffect) {
+        fEffect->PushProxy(L);
+    } else {
+        lua_pushnil(L);
     }
-    return resource;
-}
-
-} // namespace
-
-SharedPtr<PaintPrograms> PaintPrograms::ForDisplay(const Display& display)
-{
-    ProgramSets& sets = Sets();
-    auto it = sets.find(&display);
-    if (it != sets.end()) {
-        SharedPtr<PaintPrograms> existing(it->second);
-        if (existing.NotNull()) {
-            return existing;
-        }
-    }
-    SharedPtr<PaintPrograms> programs(new PaintPrograms(display));
-    sets[&display] = WeakPtr<PaintPrograms>(programs);
-    return programs;
-}
-
-PaintPrograms::PaintPrograms(const Display& display) : fDisplay(&display)
-{
-    for (int textured = 0; textured < 2; ++textured) {
-        for (int mode = 0; mode < 2; ++mode) {
-            fResources[textured][mode] = NewResource(display, textured != 0, mode);
-        }
-    }
-}
-
-PaintPrograms::~PaintPrograms()
-{
-    for (int textured = 0; textured < 2; ++textured) {
-        for (int mode = 0; mode < 2; ++mode) {
-            delete fResources[textured][mode];
-            fResources[textured][mode] = nullptr;
-        }
-    }
-    ProgramSets& sets = Sets();
-    auto it = sets.find(fDisplay);
-    if (it != sets.end() && !it->second.IsValid()) {
-        sets.erase(it);
-    }
-}
-
-Program* PaintPrograms::GetColorProgram(int programMode) const
-{
-    const int mode = programMode == ShaderResource::kTexCoordZ ? 1 : 0;
-    return fResources[0][mode]->GetProgram(ShaderResource::kDefault);
-}
-
-Program* PaintPrograms::GetTextureProgram(int programMode) const
-{
-    const int mode = programMode == ShaderResource::kTexCoordZ ? 1 : 0;
-    return fResources[1][mode]->GetProgram(ShaderResource::kDefault);
 }
 
 } // namespace Vex

@@ -21,9 +21,10 @@ class DisplayObject;
 class Geometry;
 class LuaUserdataProxy;
 class MLuaUserdataAdapter;
-class PaintPrograms;
 class PlatformBitmap;
 class Program;
+class Shader;
+class ShaderFactory;
 class ShaderResource;
 class Texture;
 class TextureResource;
@@ -138,16 +139,19 @@ public:
 
     const SharedPtr<TextureResource>& GetTextureResource() const { return fTexture; }
 
-    // --- Programs
-    // The program this paint draws with in a program mode (0 default, 1 with
-    // a projective texture coordinate): the colour program for colour paints,
-    // the texture program for textured ones.
-    virtual Program* GetProgram(const PaintPrograms& programs, int programMode) const;
+    // --- Effect
+    // Takes ownership of effect (null removes the effect); the previous one
+    // is deleted.
+    void SetEffect(Shader* effect);
+    Shader* GetEffect() const { return fEffect; }
+    // What the paint draws with: its effect, else the factory's default
+    // shader for textured paints or its colour shader for colour paints.
+    Shader* GetShader(ShaderFactory& factory) const;
 
     // --- Drawing
     // Writes the paint's colour (modulated by alpha, premultiplied) into every
     // used vertex of geometry, multiplied into per-vertex colours when the
-    // geometry has them.
+    // geometry has them, and the effect's four per-vertex values.
     void WriteVertexColors(Geometry* geometry, U8 alpha);
     // The colour written into vertices for an alpha: modulated, then premultiplied.
     U32 GetVertexColor(U8 alpha) const;
@@ -158,7 +162,7 @@ public:
     // Forgets the proxy (its adapter calls it when Lua finalises it).
     void DetachProxy() { fProxy = nullptr; }
     LuaUserdataProxy* GetProxy() const { return fProxy; }
-    // Pushes nil: this build has no shader effects.
+    // Pushes the effect's parameter userdata, or nil without an effect.
     void PushEffectProxy(lua_State* L) const;
 
 protected:
@@ -174,32 +178,7 @@ private:
     LuaUserdataProxy* fProxy;
     DisplayObject* fObserver;
     SharedPtr<TextureResource> fTexture;
-};
-
-// The programs paints draw with: the colour program (vertex colour only) and
-// the texture program (fill texture 0 times vertex colour), each in the two
-// program modes. One set per display, shared by the drawables that hold it;
-// it goes with the last holder, which is always before the renderer goes
-// (drawables die with the scene).
-class PaintPrograms {
-public:
-    // The display's set, made on first use.
-    static SharedPtr<PaintPrograms> ForDisplay(const Display& display);
-
-    ~PaintPrograms();
-
-    PaintPrograms(const PaintPrograms&) = delete;
-    PaintPrograms& operator=(const PaintPrograms&) = delete;
-
-    Program* GetColorProgram(int programMode) const;
-    Program* GetTextureProgram(int programMode) const;
-
-private:
-    PaintPrograms(const Display& display);
-
-    const Display* fDisplay;
-    // [textured][mode]; each owns its program.
-    ShaderResource* fResources[2][2];
+    Shader* fEffect;
 };
 
 } // namespace Vex

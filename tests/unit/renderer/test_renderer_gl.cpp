@@ -4,7 +4,8 @@
 #include "gl_test_context.h"
 #include "test_renderer_helpers.h"
 
-#include "Vex_DefaultShaders.h"
+#include "Vex_Shader.h"
+#include "Vex_ShaderFactory.h"
 #include "Vex_GL.h"
 #include "Vex_GLCommandBuffer.h"
 #include "Vex_GLGeometry.h"
@@ -63,16 +64,14 @@ protected:
         renderer->Initialize();
         renderer->SetCPUResourceObserver(new CPUResourceTracker);
         renderer->SetStatisticsEnabled(true);
-        defaultShader.reset(DefaultShaders::NewDefault(kAlloc));
-        colorShader.reset(DefaultShaders::NewColor(kAlloc));
+        factory.reset(new ShaderFactory(nullptr, ProgramHeader()));
     }
 
     void TearDown() override
     {
         // Resources go first: their back-end objects are destroyed by the renderer.
         owned.clear();
-        defaultShader.reset();
-        colorShader.reset();
+        factory.reset();
         renderer.reset();
     }
 
@@ -83,8 +82,14 @@ protected:
         return resource;
     }
 
-    Program* DefaultProgram() const { return defaultShader->GetProgram(ShaderResource::kDefault); }
-    Program* ColorProgram() const { return colorShader->GetProgram(ShaderResource::kDefault); }
+    Program* DefaultProgram() const
+    {
+        return factory->GetDefaultShader()->GetResource()->GetProgram(ShaderResource::kDefault);
+    }
+    Program* ColorProgram() const
+    {
+        return factory->GetColorShader()->GetResource()->GetProgram(ShaderResource::kDefault);
+    }
 
     // Starts a frame on the screen: 64 x 64 orthographic, cleared to black.
     void Begin(bool clear = true)
@@ -150,8 +155,7 @@ protected:
 
     GLTestContext* context = nullptr;
     std::unique_ptr<GLRenderer> renderer;
-    std::unique_ptr<ShaderResource> defaultShader;
-    std::unique_ptr<ShaderResource> colorShader;
+    std::unique_ptr<ShaderFactory> factory;
     std::vector<std::unique_ptr<CPUResource>> owned;
 };
 
@@ -343,9 +347,8 @@ TEST_F(RendererGL, UploadsAreSkippedWhenAProgramHoldsTheValues)
 TEST_F(RendererGL, RelinkedProgramGetsItsValuesAgain)
 {
     Geometry* quad = Own(NewQuad(kAlloc, 0, 0, 64, 64, 255, 0, 0, 255));
-    // A colour-only program of its own, so that its source can change.
-    std::unique_ptr<ShaderResource> shader(DefaultShaders::NewColor(kAlloc));
-    Program* program = shader->GetProgram(ShaderResource::kDefault);
+    // The fixture's own factory: its colour program's source may change.
+    Program* program = ColorProgram();
     RenderData rd = Colored(quad);
     rd.fProgram = program;
 
@@ -357,7 +360,8 @@ TEST_F(RendererGL, RelinkedProgramGetsItsValuesAgain)
     EXPECT_NE(0u, object->GetUniformTimestamp(0, 0));
 
     // Frame 2 (the other buffer) changes the kernel: Swap relinks the program.
-    std::string fragment = std::string(DefaultShaders::kFragmentShell)
+    std::string fragment = program->GetFragmentShaderSource();
+    fragment = fragment.substr(0, fragment.rfind("P_COLOR vec4 FragmentKernel"))
         + "P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord ) { return v_ColorScale.bgra; }\n";
     program->SetFragmentShaderSource(fragment.c_str());
     program->Invalidate();

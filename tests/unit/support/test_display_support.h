@@ -5,7 +5,6 @@
 #pragma once
 
 #include "Vex_CPUResource.h"
-#include "Vex_DefaultShaders.h"
 #include "Vex_Display.h"
 #include "Vex_DisplayObject.h"
 #include "Vex_Event.h"
@@ -21,6 +20,8 @@
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeDelegate.h"
 #include "Vex_Scene.h"
+#include "Vex_Shader.h"
+#include "Vex_ShaderFactory.h"
 #include "Vex_ShaderResource.h"
 #include "Vex_StageObject.h"
 #include "gl_test_context.h"
@@ -236,14 +237,11 @@ public:
         loadStatus = runtime->LoadApplication(parameters);
         runtime->BeginRunLoop();
         L = runtime->L();
-        colorShader.reset(Vex::DefaultShaders::NewColor(Allocator()));
         fSavedTable = &Vex::DisplayObject::GetRegisteredProxyVTable(Vex::DisplayObject::kDisplayObjectProxy);
         Vex::DisplayObject::SetProxyVTable(Vex::DisplayObject::kDisplayObjectProxy, &fTable);
     }
     ~DisplayRuntime()
     {
-        // The program goes while the renderer that made its back end exists.
-        colorShader.reset();
         runtime.reset();
         platform.reset();
         if (fSavedTable) {
@@ -262,7 +260,12 @@ public:
     Vex::Scene& Scene() const { return Display().GetScene(); }
     Vex::StageObject& Stage() const { return *Display().GetStage(); }
     Vex_Allocator* Allocator() const { return runtime->GetAllocator(); }
-    Vex::Program* ColorProgram() const { return colorShader->GetProgram(Vex::ShaderResource::kDefault); }
+    // The display's colour program (the factory's "filter.color").
+    Vex::Program* ColorProgram() const
+    {
+        return runtime->GetDisplay().GetShaderFactory().GetColorShader()->GetResource()->GetProgram(
+            Vex::ShaderResource::kDefault);
+    }
 
     // One frame of the Runtime.
     void Frame() { (*runtime)(); }
@@ -315,7 +318,6 @@ public:
     vextest::GLTestContext* context = nullptr;
     std::unique_ptr<TestPlatform> platform;
     std::unique_ptr<Vex::Runtime> runtime;
-    std::unique_ptr<Vex::ShaderResource> colorShader;
     lua_State* L = nullptr;
     int loadStatus = -1;
 

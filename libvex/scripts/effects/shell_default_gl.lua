@@ -1,12 +1,15 @@
-#include "Vex_DefaultShaders.h"
+-- The shell every effect program is built on: attributes, uniforms, varyings
+-- and the main functions that call the kernel's VertexKernel and
+-- FragmentKernel, with up to three masks (MASK_COUNT) and the projective
+-- texture coordinate of distorted quads (TEX_COORD_Z).
+local shell = {}
 
-#include "Vex_ShaderResource.h"
+shell.language = "glsl"
+shell.category = "default"
+shell.name = "default"
 
-#include <string>
-
-namespace Vex {
-
-const char DefaultShaders::kVertexShell[] = R"GLSL(
+shell.vertex =
+[[
 attribute vec2 a_Position;
 attribute vec3 a_TexCoord;
 attribute vec4 a_ColorScale;
@@ -46,7 +49,11 @@ varying P_DEFAULT vec4 v_UserData;
 #define TavrinTexelSize u_TexelSize
 #define TavrinContentScale u_ContentScale
 
+#ifdef Vex_WEBGL_ENV
+%s
+#else
 P_POSITION vec2 VertexKernel( P_POSITION vec2 position );
+#endif
 
 void main()
 {
@@ -71,9 +78,10 @@ void main()
 
     gl_Position = u_ViewProjectionMatrix * vec4( position, 0.0, 1.0 );
 }
-)GLSL";
+]]
 
-const char DefaultShaders::kFragmentShell[] = R"GLSL(
+shell.fragment =
+[[
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
@@ -118,7 +126,11 @@ varying P_DEFAULT vec4 v_UserData;
 #define TavrinSampler0 u_FillSampler0
 #define TavrinSampler1 u_FillSampler1
 
+#ifdef Vex_WEBGL_ENV
+%s
+#else
 P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord );
+#endif
 
 void main()
 {
@@ -140,51 +152,6 @@ void main()
 
     gl_FragColor = result;
 }
-)GLSL";
+]]
 
-const char DefaultShaders::kDefaultVertexKernel[] = R"GLSL(
-P_POSITION vec2 VertexKernel( P_POSITION vec2 position )
-{
-    return position;
-}
-)GLSL";
-
-const char DefaultShaders::kDefaultFragmentKernel[] = R"GLSL(
-P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
-{
-    return texture2D( u_FillSampler0, texCoord ) * v_ColorScale;
-}
-)GLSL";
-
-const char DefaultShaders::kColorFragmentKernel[] = R"GLSL(
-P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
-{
-    return v_ColorScale;
-}
-)GLSL";
-
-ShaderResource* DefaultShaders::NewShaderResource(Vex_Allocator* allocator, const char* name,
-    const char* vertexKernel, const char* fragmentKernel, const ProgramHeader& header)
-{
-    Program* program = new Program(allocator);
-    program->SetHeaderSource(Program::HeaderForLanguage(Program::kOpenGLES, header));
-    std::string vertex = std::string(kVertexShell) + (vertexKernel ? vertexKernel : kDefaultVertexKernel);
-    std::string fragment = std::string(kFragmentShell) + (fragmentKernel ? fragmentKernel : kDefaultFragmentKernel);
-    program->SetVertexShaderSource(vertex.c_str());
-    program->SetFragmentShaderSource(fragment.c_str());
-    program->SetVertexShellNumLines(Program::CountLines(kVertexShell));
-    program->SetFragmentShellNumLines(Program::CountLines(kFragmentShell));
-    return new ShaderResource(program, 0, name);
-}
-
-ShaderResource* DefaultShaders::NewDefault(Vex_Allocator* allocator, const ProgramHeader& header)
-{
-    return NewShaderResource(allocator, "default", kDefaultVertexKernel, kDefaultFragmentKernel, header);
-}
-
-ShaderResource* DefaultShaders::NewColor(Vex_Allocator* allocator, const ProgramHeader& header)
-{
-    return NewShaderResource(allocator, "color", kDefaultVertexKernel, kColorFragmentKernel, header);
-}
-
-} // namespace Vex
+return shell
