@@ -19,6 +19,7 @@ packages=(
 # Pinned source packages: name=version (compiled by our build, patched by our own patches).
 sources=(
   lua5.1=5.1.5-9
+  box2d=2.4.1-3
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

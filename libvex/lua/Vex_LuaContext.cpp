@@ -8,6 +8,7 @@
 #include "Vex_LuaLibCrypto.h"
 #include "Vex_LuaLibDisplay.h"
 #include "Vex_LuaLibGraphics.h"
+#include "Vex_LuaLibPhysics.h"
 #include "Vex_LuaLibNative.h"
 #include "Vex_LuaLibSystem.h"
 #include "Vex_MPlatform.h"
@@ -197,6 +198,7 @@ void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime& runtime)
     LuaLibSystem::Open(L);
     LuaLibDisplay::Initialize(L, runtime.GetDisplay());
     LuaLibGraphics::Initialize(L, runtime.GetDisplay());
+    LuaLibPhysics::Initialize(L);
     LuaLibNative::Open(L);
     LuaLibCrypto::Initialize(L, runtime.Platform().GetCrypto());
     PlatformData::Initialize(L);

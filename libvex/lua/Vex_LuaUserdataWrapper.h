@@ -28,6 +28,8 @@ public:
     bool Push() const;
 
     void* GetObject() const { return fObject; }
+    // Null once the engine object has gone: the Lua value reads nothing.
+    void SetObject(void* object) { fObject = object; }
     lua_State* GetLuaState() const { return fStateHolder.GetLuaState(); }
 
     // The wrapper pointer of a userdata made here (null for anything else or

@@ -1,5 +1,7 @@
 #include "Vex_Runtime.h"
 
+#include "Vex_PhysicsWorld.h"
+
 #include "Vex_Archive.h"
 #include "Vex_Console.h"
 #include "Vex_EmbeddedModules.h"
@@ -91,6 +93,7 @@ Runtime::Runtime(const MPlatform& platform, MCallback* callback)
       fTimer(nullptr),
       fScheduler(nullptr),
       fArchive(nullptr),
+      fPhysicsWorld(nullptr),
       fFPS(30),
       fIsSuspended(kNotStarted),
       fProperties(0),
@@ -102,6 +105,7 @@ Runtime::Runtime(const MPlatform& platform, MCallback* callback)
       fIsHandlingError(false)
 {
     fCacheSentinel = new CachedResource(*this, nullptr);
+    fPhysicsWorld = new PhysicsWorld(fAllocator);
     fDisplay = new RuntimeDisplay(*this);
     fVMContext = LuaContext::New(fAllocator, platform, this);
     fTimer = platform.CreateTimerWithCallback(callback ? *callback : *this);
@@ -118,6 +122,8 @@ Runtime::Runtime(const MPlatform& platform, MCallback* callback)
 
 Runtime::~Runtime()
 {
+    // No collision event is built while the runtime is torn down.
+    fPhysicsWorld->RemoveContactListener();
     if (fDelegate) {
         fDelegate->WillDestroy(*this);
     }
@@ -147,6 +153,10 @@ Runtime::~Runtime()
 
     delete fDisplay;
     fDisplay = nullptr;
+
+    // Last: the display's objects have let go of their bodies.
+    delete fPhysicsWorld;
+    fPhysicsWorld = nullptr;
 
     fCacheSentinel->Release();
     fCacheSentinel = nullptr;
@@ -422,6 +432,7 @@ void Runtime::BeginRunLoop()
     const U32 interval = 1000 / fFPS;
     fDisplay->SetDelegate(this);
     fDisplay->StartRunLoop();
+    fPhysicsWorld->SetFrameInterval(1.0f / (float)fFPS);
     fTimer->SetInterval(interval);
     if (fIsSuspended == kNotStarted) {
         fTimer->Start();
@@ -724,7 +735,7 @@ void Runtime::End() const
 
 void Runtime::WillDispatchFrameEvent(const RuntimeDisplay&)
 {
-    // The physics world steps here once it joins the runtime.
+    fPhysicsWorld->Step(GetElapsedMS());
 }
 
 } // namespace Vex

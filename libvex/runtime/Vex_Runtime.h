@@ -19,6 +19,7 @@ class LuaContext;
 class MEvent;
 class MPlatform;
 class MRuntimeDelegate;
+class PhysicsWorld;
 class Display;
 // The display the Runtime owns: the display model's Vex::Display.
 typedef Display RuntimeDisplay;
@@ -212,6 +213,7 @@ public:
     lua_State* L() const;
     Scheduler& GetScheduler() const { return *fScheduler; }
     Archive* GetArchive() const { return fArchive; }
+    PhysicsWorld& GetPhysicsWorld() const { return *fPhysicsWorld; }
     PlatformTimer* GetTimer() const { return fTimer; }
     U8 GetFPS() const { return fFPS; }
     U32 GetFrame() const { return fFrame; }
@@ -263,6 +265,7 @@ private:
     PlatformTimer* fTimer;
     Scheduler* fScheduler;
     Archive* fArchive;
+    PhysicsWorld* fPhysicsWorld;
     U8 fFPS;
     S8 fIsSuspended;
     U16 fProperties;

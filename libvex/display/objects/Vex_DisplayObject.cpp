@@ -1,5 +1,7 @@
 #include "Vex_DisplayObject.h"
 
+#include "Vex_DisplayObjectExtensions.h"
+
 #include "Vex_Display.h"
 #include "Vex_DisplayDefaults.h"
 #include "Vex_Event.h"
@@ -101,6 +103,7 @@ DisplayObject::~DisplayObject()
         sMaskHooks->destroy(fMask);
     }
     fMask = nullptr;
+    ReleaseExtensions();
     DetachProxy();
     free(fCreationLocation);
     free(fLastChange);
@@ -149,7 +152,40 @@ void DisplayObject::Translate(Real dx, Real dy)
         return;
     }
     fTransform.Translate(dx, dy);
+    DidMoveForPhysics();
     Invalidate(DirtyGeometry | DirtySrcToDst | DirtyMask);
+}
+
+void DisplayObject::DidMoveForPhysics()
+{
+    // A move made by the physics step itself, or off stage, is not written back.
+    if (fExtensions && !IsUpdatingFromPhysics() && GetStage()) {
+        fExtensions->DidMoveOwner();
+    }
+}
+
+DisplayObjectExtensions* DisplayObject::InitializeExtensions(lua_State* L)
+{
+    if (!fExtensions) {
+        fExtensions = new DisplayObjectExtensions(*this);
+        InitProxy(L);
+        if (fProxy) {
+            fProxy->SetExtensionTable(fExtensions);
+        }
+    }
+    return fExtensions;
+}
+
+void DisplayObject::ReleaseExtensions()
+{
+    if (!fExtensions) {
+        return;
+    }
+    if (fProxy && fProxy->GetExtensionTable() == fExtensions) {
+        fProxy->SetExtensionTable(nullptr);
+    }
+    delete fExtensions;
+    fExtensions = nullptr;
 }
 
 void DisplayObject::GetSelfBoundsForAnchor(Rect& rect) const
@@ -217,6 +253,7 @@ void DisplayObject::Rotate(Real deltaDegrees)
         return;
     }
     fTransform.Rotate(deltaDegrees);
+    DidMoveForPhysics();
     Invalidate(DirtyStageMask);
 }
 

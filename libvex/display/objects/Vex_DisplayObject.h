@@ -300,6 +300,11 @@ public:
     const void* GetFocusId() const { return fFocusId; }
     void SetFocusId(const void* id) { fFocusId = id; }
     DisplayObjectExtensions* GetExtensions() const { return fExtensions; }
+    // The physics attachment: created once and made the extension table of
+    // the proxy; released (deleted, the proxy's slot cleared) by the physics
+    // layer or with the object.
+    DisplayObjectExtensions* InitializeExtensions(lua_State* L);
+    void ReleaseExtensions();
 
 protected:
     void SetDirty(U16 bits) { fDirty |= bits; }
@@ -312,6 +317,8 @@ private:
     void InvalidateAncestorStageBounds();
     void SetStoredAnchor(Real& stored, Real value);
     void SetParent(GroupObject* parent);
+    // Writes a move or turn made from outside the physics step to the body.
+    void DidMoveForPhysics();
     void ApplyMaskBounds(Rect& bounds) const;
 
 private:

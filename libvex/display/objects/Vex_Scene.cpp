@@ -1,5 +1,8 @@
 #include "Vex_Scene.h"
 
+#include "Vex_PhysicsWorld.h"
+#include "Vex_Runtime.h"
+
 #include "Vex_CPUResource.h"
 #include "Vex_Display.h"
 #include "Vex_DisplayDefaults.h"
@@ -114,6 +117,9 @@ void Scene::Render(Renderer& renderer, PlatformSurface& surface, ProfilingState*
         }
         // Hybrid and debug modes add the physics world's debug view, which
         // draws nothing until a physics world exists.
+        if (mode >= Display::kHybrid) {
+            fDisplay.GetRuntime().GetPhysicsWorld().DebugDraw(renderer);
+        }
         fCurrentStage->DidDraw(renderer);
 
         fOverlay->UpdateTransform(identity);
