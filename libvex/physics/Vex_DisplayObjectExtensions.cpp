@@ -1,6 +1,7 @@
 #include "Vex_DisplayObjectExtensions.h"
 
 #include "Vex_DisplayObject.h"
+#include "Vex_Lua.h"
 #include "Vex_LuaLibPhysics.h"
 #include "Vex_LuaProxy.h"
 #include "Vex_PhysicsWorld.h"
@@ -315,22 +316,22 @@ int DisplayObjectExtensions::ValueForKey(lua_State* L, const MLuaProxyable& obje
     case kLinearDamping: lua_pushnumber(L, body->GetLinearDamping()); return 1;
     case kAngularDamping: lua_pushnumber(L, body->GetAngularDamping()); return 1;
     case kBodyType: lua_pushstring(L, TypeName(body->GetType())); return 1;
-    case kSetLinearVelocity: lua_pushcfunction(L, SetLinearVelocity); return 1;
-    case kGetLinearVelocity: lua_pushcfunction(L, GetLinearVelocity); return 1;
-    case kApplyForce: lua_pushcfunction(L, ApplyForce); return 1;
-    case kApplyTorque: lua_pushcfunction(L, ApplyTorque); return 1;
-    case kApplyLinearImpulse: lua_pushcfunction(L, ApplyLinearImpulse); return 1;
-    case kApplyAngularImpulse: lua_pushcfunction(L, ApplyAngularImpulse); return 1;
-    case kResetMassData: lua_pushcfunction(L, ResetMassData); return 1;
+    case kSetLinearVelocity: Lua::PushCachedFunction(L, SetLinearVelocity); return 1;
+    case kGetLinearVelocity: Lua::PushCachedFunction(L, GetLinearVelocity); return 1;
+    case kApplyForce: Lua::PushCachedFunction(L, ApplyForce); return 1;
+    case kApplyTorque: Lua::PushCachedFunction(L, ApplyTorque); return 1;
+    case kApplyLinearImpulse: Lua::PushCachedFunction(L, ApplyLinearImpulse); return 1;
+    case kApplyAngularImpulse: Lua::PushCachedFunction(L, ApplyAngularImpulse); return 1;
+    case kResetMassData: Lua::PushCachedFunction(L, ResetMassData); return 1;
     case kIsSensor: lua_pushnil(L); return 1;
     case kMass: lua_pushnumber(L, body->GetMass()); return 1;
     case kGravityScale: lua_pushnumber(L, body->GetGravityScale()); return 1;
-    case kGetMassWorldCenter: lua_pushcfunction(L, GetMassWorldCenter); return 1;
-    case kGetMassLocalCenter: lua_pushcfunction(L, GetMassLocalCenter); return 1;
-    case kGetWorldVector: lua_pushcfunction(L, GetWorldVector); return 1;
-    case kGetInertia: lua_pushcfunction(L, GetInertia); return 1;
-    case kGetLinearVelocityFromWorldPoint: lua_pushcfunction(L, GetLinearVelocityFromWorldPoint); return 1;
-    case kGetLinearVelocityFromLocalPoint: lua_pushcfunction(L, GetLinearVelocityFromLocalPoint); return 1;
+    case kGetMassWorldCenter: Lua::PushCachedFunction(L, GetMassWorldCenter); return 1;
+    case kGetMassLocalCenter: Lua::PushCachedFunction(L, GetMassLocalCenter); return 1;
+    case kGetWorldVector: Lua::PushCachedFunction(L, GetWorldVector); return 1;
+    case kGetInertia: Lua::PushCachedFunction(L, GetInertia); return 1;
+    case kGetLinearVelocityFromWorldPoint: Lua::PushCachedFunction(L, GetLinearVelocityFromWorldPoint); return 1;
+    case kGetLinearVelocityFromLocalPoint: Lua::PushCachedFunction(L, GetLinearVelocityFromLocalPoint); return 1;
     default: break;
     }
     (void)scale;

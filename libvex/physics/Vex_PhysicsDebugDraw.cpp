@@ -116,6 +116,12 @@ PhysicsDebugDraw::~PhysicsDebugDraw()
     delete fGeometry;
 }
 
+void PhysicsDebugDraw::ReleasePrograms()
+{
+    fPrograms = SharedPtr<PaintPrograms>();
+    fData->fProgram = nullptr;
+}
+
 void PhysicsDebugDraw::Emit(const b2Vec2* points, int count, const b2Color& color, float alpha, Primitive primitive)
 {
     if (!fRenderer || count <= 0) {

@@ -34,6 +34,8 @@ public:
     PhysicsDebugDraw& operator=(const PhysicsDebugDraw&) = delete;
 
     void Draw(PhysicsWorld& world, Renderer& renderer);
+    // Lets go of the display's programs (before the display is torn down).
+    void ReleasePrograms();
 
     void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& color) override;
     void DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& color) override;

@@ -207,6 +207,13 @@ void PhysicsWorld::RemoveContactListener()
     }
 }
 
+void PhysicsWorld::ReleaseDisplayResources()
+{
+    if (fDebugDraw) {
+        fDebugDraw->ReleasePrograms();
+    }
+}
+
 void PhysicsWorld::DebugDraw(Renderer& renderer)
 {
     if (fWorld && fDebugDraw) {

@@ -113,6 +113,8 @@ public:
     bool GetAverageCollisionPositions() const { return fAverageCollisionPositions; }
 
     void RemoveContactListener();
+    // The display is going: the debug drawing lets go of its programs.
+    void ReleaseDisplayResources();
     // The debug picture of the world (hybrid and debug draw modes).
     void DebugDraw(Renderer& renderer);
 

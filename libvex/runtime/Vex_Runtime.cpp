@@ -151,6 +151,7 @@ Runtime::~Runtime()
     }
     SetProperty(kIsMainLoading, false);
 
+    fPhysicsWorld->ReleaseDisplayResources();
     delete fDisplay;
     fDisplay = nullptr;
 
