@@ -3,7 +3,8 @@
 #include "Vex_Display.h"
 #include "Vex_DisplayObject.h"
 #include "Vex_Geometry.h"
-#include "Vex_Paint.h"
+#include "Vex_Shader.h"
+#include "Vex_ShaderFactory.h"
 #include "Vex_PhysicsWorld.h"
 #include "Vex_Renderer.h"
 
@@ -100,7 +101,6 @@ bool LocalAnchors(b2Joint* joint, b2Vec2& a, b2Vec2& b)
 
 PhysicsDebugDraw::PhysicsDebugDraw(const Display& display)
     : fDisplay(display),
-      fPrograms(),
       fRenderer(nullptr),
       fScale(1.0f),
       fInverseScale(1.0f),
@@ -118,7 +118,6 @@ PhysicsDebugDraw::~PhysicsDebugDraw()
 
 void PhysicsDebugDraw::ReleasePrograms()
 {
-    fPrograms = SharedPtr<PaintPrograms>();
     fData->fProgram = nullptr;
 }
 
@@ -127,10 +126,12 @@ void PhysicsDebugDraw::Emit(const b2Vec2* points, int count, const b2Color& colo
     if (!fRenderer || count <= 0) {
         return;
     }
-    if (fPrograms.IsNull()) {
-        fPrograms = PaintPrograms::ForDisplay(fDisplay);
+    if (!fData->fProgram) {
+        // The built-in "color" filter: plain vertex colours.
+        if (Shader* shader = fDisplay.GetShaderFactory().GetColorShader()) {
+            shader->Prepare(*fData, 0, 0, 0);
+        }
     }
-    fData->fProgram = fPrograms->GetColorProgram(0);
     if (!fData->fProgram) {
         return;
     }

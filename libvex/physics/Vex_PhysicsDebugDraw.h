@@ -6,7 +6,6 @@
 #pragma once
 
 #include "Vex_Allocator.h"
-#include "Vex_SharedPtr.h"
 
 #include "box2d/b2_draw.h"
 
@@ -17,7 +16,6 @@ namespace Vex {
 class Display;
 class Geometry;
 
-class PaintPrograms;
 class PhysicsWorld;
 class Renderer;
 struct RenderData;
@@ -34,7 +32,7 @@ public:
     PhysicsDebugDraw& operator=(const PhysicsDebugDraw&) = delete;
 
     void Draw(PhysicsWorld& world, Renderer& renderer);
-    // Lets go of the display's programs (before the display is torn down).
+    // Forgets the display's program (before the display is torn down).
     void ReleasePrograms();
 
     void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& color) override;
@@ -55,7 +53,6 @@ private:
     void DrawJoint(b2Joint* joint, const b2Vec2& x1, const b2Vec2& x2);
 
     const Display& fDisplay;
-    SharedPtr<PaintPrograms> fPrograms;
     Renderer* fRenderer;
     float fScale;
     float fInverseScale;
