@@ -13,6 +13,7 @@ packages=(
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1 libglx-mesa0 libgl1-mesa-dri xvfb xauth
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libssl-dev libcurl4-openssl-dev libsqlite3-dev openssl python3
+  libopenal-dev libsndfile1-dev sox libsox-fmt-all
   lua-dkjson
 )
 

@@ -4,6 +4,7 @@
 #include "Vex_Display.h"
 #include "Vex_EmbeddedModules.h"
 #include "Vex_Lua.h"
+#include "Vex_LuaLibAudio.h"
 #include "Vex_LuaProxy.h"
 #include "Vex_LuaLibCrypto.h"
 #include "Vex_LuaLibDisplay.h"
@@ -199,6 +200,7 @@ void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime& runtime)
     LuaLibDisplay::Initialize(L, runtime.GetDisplay());
     LuaLibGraphics::Initialize(L, runtime.GetDisplay());
     LuaLibPhysics::Initialize(L);
+    LuaLibAudio::Open(L);
     LuaLibNative::Open(L);
     LuaLibCrypto::Initialize(L, runtime.Platform().GetCrypto());
     PlatformData::Initialize(L);

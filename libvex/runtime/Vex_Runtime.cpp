@@ -9,6 +9,7 @@
 #include "Vex_Lua.h"
 #include "Vex_LuaContext.h"
 #include "Vex_MPlatform.h"
+#include "Vex_PlatformOpenALPlayer.h"
 #include "Vex_RuntimeDelegate.h"
 #include "Vex_RuntimeDisplay.h"
 #include "Vex_RuntimeEvents.h"
@@ -102,7 +103,8 @@ Runtime::Runtime(const MPlatform& platform, MCallback* callback)
       fLaunchArgsRef(LUA_NOREF),
       fDelegate(nullptr),
       fClock(nullptr),
-      fIsHandlingError(false)
+      fIsHandlingError(false),
+      fAudioPlayer(nullptr)
 {
     fCacheSentinel = new CachedResource(*this, nullptr);
     fPhysicsWorld = new PhysicsWorld(fAllocator);
@@ -129,6 +131,11 @@ Runtime::~Runtime()
     }
     if (fVMContext) {
         DispatchSystemEvent(SystemEvent::kOnAppExit);
+    }
+    if (fAudioPlayer) {
+        fAudioPlayer->ReleaseChannelListeners();
+        PlatformOpenALPlayer::ReleaseInstance();
+        fAudioPlayer = nullptr;
     }
 
     delete fArchive;
@@ -225,6 +232,11 @@ int Runtime::LoadApplication(const LoadParameters& parameters)
         lua_createtable(L, 0, 2);
     }
     const int contentIndex = lua_gettop(L);
+
+    if (!(parameters.launchFlags & kLaunchNoAudio) && !fAudioPlayer) {
+        fAudioPlayer = PlatformOpenALPlayer::SharedInstance();
+        fAudioPlayer->SetNotifier(PlatformOpenALPlayer::CreateNotifier(L));
+    }
 
     if (parameters.contentWidth > 0 && parameters.contentHeight > 0) {
         lua_pushinteger(L, parameters.contentWidth);
@@ -343,6 +355,14 @@ void Runtime::ReadConfig(lua_State* L)
     if (lua_tointeger(L, -1) == 60) {
         fFPS = 60;
     }
+    lua_pop(L, 1);
+
+    lua_getfield(L, index, "audioPlayFrequency");
+    PlatformOpenALPlayer::SetFrequency((U32)lua_tointeger(L, -1));
+    lua_pop(L, 1);
+
+    lua_getfield(L, index, "maxSources");
+    PlatformOpenALPlayer::SetMaxSources((int)lua_tointeger(L, -1));
     lua_pop(L, 1);
 
     lua_getfield(L, index, "exitOnError");
@@ -544,6 +564,9 @@ void Runtime::Suspend(bool dispatchEvents)
         fIsSuspended = kSuspended;
         fSuspendStart = GetAbsoluteTime();
     }
+    if (fAudioPlayer && (fSuspendOverride & kBackgroundAudio) == 0) {
+        fAudioPlayer->Suspend();
+    }
     if (fSuspendOverride == 0) {
         fPlatform.Suspend();
     }
@@ -569,6 +592,13 @@ void Runtime::CoreResume()
                 fTimer->Start();
             }
             fIsSuspended = kRunning;
+        }
+    }
+    if (fAudioPlayer) {
+        if (fAudioPlayer->IsSuspended()) {
+            fAudioPlayer->Resume();
+        } else if (fAudioPlayer->IsInInterruption()) {
+            fAudioPlayer->EndInterruption();
         }
     }
     fPlatform.Resume();

@@ -21,6 +21,7 @@ class MPlatform;
 class MRuntimeDelegate;
 class PhysicsWorld;
 class Display;
+class PlatformOpenALPlayer;
 // The display the Runtime owns: the display model's Vex::Display.
 typedef Display RuntimeDisplay;
 
@@ -212,6 +213,8 @@ public:
     LuaContext& VMContext() const { return *fVMContext; }
     lua_State* L() const;
     Scheduler& GetScheduler() const { return *fScheduler; }
+    // The shared audio player; null before loading and with kLaunchNoAudio.
+    PlatformOpenALPlayer* GetAudioPlayer() const { return fAudioPlayer; }
     Archive* GetArchive() const { return fArchive; }
     PhysicsWorld& GetPhysicsWorld() const { return *fPhysicsWorld; }
     PlatformTimer* GetTimer() const { return fTimer; }
@@ -275,6 +278,7 @@ private:
     const MRuntimeDelegate* fDelegate;
     const MRuntimeClock* fClock;
     bool fIsHandlingError;
+    PlatformOpenALPlayer* fAudioPlayer;
 };
 
 // BeginRuntime on entry; the display's collection and EndRuntime on exit.

@@ -64,6 +64,10 @@ const char* LinuxScriptedEvent::KindName(Kind kind)
         return "exit";
     case kMemoryWarning:
         return "memoryWarning";
+    case kAudioInterruption:
+        return "audioInterruption";
+    case kAudioSession:
+        return "audioSession";
     case kOrientation:
         return "orientation";
     }
@@ -181,6 +185,17 @@ bool LinuxEventScript::Parse(const std::string& text, const std::string& source,
             e.orientation = DeviceOrientation::GetTypeForString(a[0].c_str());
             if (e.orientation == DeviceOrientation::kUnknown) {
                 return fail("unknown orientation '" + a[0] + "'");
+            }
+        } else if (name == "audioInterruption" || name == "audioSession") {
+            const bool interruption = name == "audioInterruption";
+            e.kind = interruption ? LinuxScriptedEvent::kAudioInterruption : LinuxScriptedEvent::kAudioSession;
+            const char* usage = interruption ? "expected 'audioInterruption begin|end'" : "expected 'audioSession refuse|allow'";
+            if (n != 1) {
+                return fail(usage);
+            }
+            e.phase = a[0];
+            if (interruption ? !OneOf(e.phase, {"begin", "end"}) : !OneOf(e.phase, {"refuse", "allow"})) {
+                return fail(usage);
             }
         } else if (OneOf(name, {"suspend", "resume", "exit", "memoryWarning"})) {
             if (n != 0) {

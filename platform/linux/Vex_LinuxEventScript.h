@@ -6,6 +6,8 @@
 //   frame N key PHASE NAME [MODIFIER...]  down up; shift ctrl alt command
 //   frame N suspend | resume | exit | memoryWarning
 //   frame N orientation NAME              portrait landscapeRight ... faceDown
+//   frame N audioInterruption begin|end   the audio session's interruption listener
+//   frame N audioSession refuse|allow     later session activations fail or succeed
 // Blank lines and lines starting with '#' are ignored.
 #pragma once
 
@@ -24,12 +26,14 @@ struct LinuxScriptedEvent {
         kExit,
         kMemoryWarning,
         kOrientation,
+        kAudioInterruption,
+        kAudioSession,
     };
 
     int line = 0;
     long frame = 0;
     Kind kind = kExit;
-    // Touch and key phase, or mouse type.
+    // Touch and key phase, mouse type, or the audio line's word.
     std::string phase;
     double x = 0, y = 0;
     double dx = 0, dy = 0;

@@ -1,5 +1,6 @@
 #include "Vex_LinuxView.h"
 
+#include "Vex_LinuxAudio.h"
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxInput.h"
@@ -65,6 +66,7 @@ bool LinuxView::Start()
     }
 
     fContext->SetKeepsLastFrame(!fOptions.screenshotPath.empty());
+    LinuxAudioSessionManager::Install();
     fPlatform = new LinuxPlatform(fContext, fOptions.gameDir, fOptions.dataDir);
     fPlatform->SetPointScale(fOptions.scale);
     fPlatform->GetLinuxDevice().Probe();
@@ -132,6 +134,9 @@ void LinuxView::Loop()
         }
 
         PumpWindowEvents();
+        if (LinuxAudioSessionManager* session = LinuxAudioSessionManager::GetLinuxInstance()) {
+            session->Poll(Now());
+        }
         if (fOptions.events) {
             for (const LinuxScriptedEvent* event : fOptions.events->EventsAt(tick)) {
                 Deliver(*event);
@@ -173,6 +178,11 @@ bool LinuxView::WriteScreenshot()
     return true;
 }
 
+U64 LinuxView::Now() const
+{
+    return fOptions.fixedStep ? fClock.GetAbsoluteTime() : Vex_GetAbsoluteTime();
+}
+
 void LinuxView::Terminate()
 {
     delete fInput;
@@ -185,6 +195,7 @@ void LinuxView::Terminate()
     fPlatform = nullptr;
     delete fContext;
     fContext = nullptr;
+    PlatformAudioSessionManager::ReleaseInstance();
 }
 
 void LinuxView::Suspend()
@@ -247,6 +258,20 @@ void LinuxView::Deliver(const LinuxScriptedEvent& event)
     }
     case LinuxScriptedEvent::kOrientation:
         ChangeOrientation(event.orientation);
+        break;
+    case LinuxScriptedEvent::kAudioInterruption:
+        if (LinuxAudioSessionManager* session = LinuxAudioSessionManager::GetLinuxInstance()) {
+            if (event.phase == "begin") {
+                session->BeginInterruption();
+            } else {
+                session->EndInterruption(Now());
+            }
+        }
+        break;
+    case LinuxScriptedEvent::kAudioSession:
+        if (LinuxAudioSessionManager* session = LinuxAudioSessionManager::GetLinuxInstance()) {
+            session->SetRefuseActivation(event.phase == "refuse");
+        }
         break;
     case LinuxScriptedEvent::kTouch:
     case LinuxScriptedEvent::kMouse:

@@ -70,6 +70,8 @@ private:
     void ChangeOrientation(int orientation);
     // Writes the last frame shown to the screenshot file; false on failure.
     bool WriteScreenshot();
+    // The clock that scripted delays follow: the fixed-step clock or real time (ns).
+    U64 Now() const;
 
     Options fOptions;
     LinuxGLContext* fContext;

@@ -1,6 +1,7 @@
 // playshell: runs a game folder in a window, or headless.
 #include "Vex_LinuxEventScript.h"
 #include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxAudio.h"
 #include "Vex_LinuxView.h"
 
 #include "Vex_FileUtils.h"
@@ -31,6 +32,9 @@ const char kUsage[] =
     "  --events FILE    deliver the platform events scripted in FILE\n"
     "  --screenshot FILE  write the last frame drawn as a PNG file FILE when the\n"
     "                   game ends\n"
+    "  --audio-out FILE.wav  write the sound mix to FILE.wav in real time (16-bit\n"
+    "                   stereo WAV) instead of playing it; ALSOFT_CONF or\n"
+    "                   ALSOFT_DRIVERS in the environment override the choice\n"
     "  --help           show this text\n";
 
 int UsageError(const std::string& message)
@@ -72,6 +76,16 @@ std::string AbsolutePath(const std::string& path)
     return std::string();
 }
 
+// path made absolute against the working directory (the file need not exist).
+std::string OutputPath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof(cwd)) ? std::string(cwd) + "/" + path : path;
+}
+
 std::string BaseName(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -100,6 +114,7 @@ int main(int argc, char** argv)
     std::string data;
     const char* eventsPath = nullptr;
     bool headless = false;
+    std::string audioOut;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -146,6 +161,12 @@ int main(int argc, char** argv)
             if (!eventsPath) {
                 return UsageError("--events needs a file");
             }
+        } else if (arg == "--audio-out") {
+            const char* v = value("--audio-out");
+            if (!v || !*v) {
+                return UsageError("--audio-out needs a file");
+            }
+            audioOut = v;
         } else if (arg == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v || !*v) {
@@ -199,6 +220,20 @@ int main(int argc, char** argv)
 
     options.headless = headless || !Vex::LinuxGLContext::HasDisplay();
 
-    Vex::LinuxView view(options);
-    return view.Run();
+    std::string audioConfig;
+    std::string audioError;
+    if (!Vex::LinuxChooseAudioOutput(options.headless, OutputPath(audioOut),
+                                     audioConfig, audioError)) {
+        std::fprintf(stderr, "playshell: %s\n", audioError.c_str());
+        return 1;
+    }
+    int status;
+    {
+        Vex::LinuxView view(options);
+        status = view.Run();
+    }
+    if (!audioConfig.empty()) {
+        std::remove(audioConfig.c_str());
+    }
+    return status;
 }
