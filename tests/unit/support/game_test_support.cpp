@@ -166,6 +166,8 @@ bool ParseExpectation(std::istream& in, GameExpectation& out, std::string& error
             for (std::string w; words >> w;) {
                 out.args.push_back(w);
             }
+        } else if (line == "@realtime") {
+            out.realTime = true;
         } else if (line.compare(0, 8, "@status ") == 0) {
             out.status = std::atoi(line.c_str() + 8);
         } else if (line.compare(0, 5, "@env ") == 0) {
@@ -300,7 +302,10 @@ void RunGame(const std::string& name, const GameRunOptions& options)
 
     for (int run = 1; run <= expect.runs; ++run) {
         std::vector<std::string> argv = {std::string(PLAYSHELL_BINARY_DIR) + "/platform/linux/playshell",
-                                         "--headless", "--fixed-step", "--data", dataDir};
+                                         "--headless", "--data", dataDir};
+        if (!expect.realTime) {
+            argv.push_back("--fixed-step");
+        }
         argv.insert(argv.end(), expect.args.begin(), expect.args.end());
         argv.push_back(gameDir);
 

@@ -3,7 +3,8 @@
 // expect.txt says what it must print.
 //
 // expect.txt: "# ..." comments; "@args ..." extra arguments (paths relative to
-// the game folder); "@status N" the exit status (default 0); "@env NAME=VALUE"
+// the game folder); "@realtime" frames follow the real clock (no --fixed-step:
+// for games that wait for sound to play); "@status N" the exit status (default 0); "@env NAME=VALUE"
 // an environment variable for the program ("{game}" stands for the game
 // folder); "@font NAME" a font file NAME written into the game folder (see
 // GameRunOptions::fontFile); "@runs N" how many times the program runs with
@@ -61,6 +62,7 @@ struct GameExpectation {
     std::vector<std::string> fonts;  // "@font" names, relative to the game folder
     int status = 0;
     int runs = 1;
+    bool realTime = false;
     std::map<int, RunExpectation> byRun;
 
     // The expectations of run (1-based); none for a run expect.txt does not name.

@@ -1,0 +1,26 @@
+// The audio and al libraries end to end: games in tests/games/audio_<name>
+// run headless on OpenAL Soft's null output in real time (sound plays at its
+// own pace), writing their sounds with tests/games/audio_shared/wav.lua.
+#include "game_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class AudioGame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AudioGame, PrintsWhatItExpects)
+{
+    GameTestSupport::GameRunOptions options;
+    options.copyTemplate = "/tmp/psaudio-XXXXXX";
+    options.companions.emplace_back(std::string(PLAYSHELL_SOURCE_DIR) + "/tests/games/audio_shared/wav.lua",
+                                    "wav.lua");
+    GameTestSupport::RunGame(GetParam(), options);
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioGames, AudioGame, ::testing::Values("audio_library"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+} // namespace
