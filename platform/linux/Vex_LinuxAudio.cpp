@@ -35,7 +35,7 @@ bool LinuxChooseAudioOutput(bool headless, const std::string& audioOut, std::str
             error = "cannot write the audio output configuration";
             return false;
         }
-        const std::string text = "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\n"
+        const std::string text = "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\ndither = false\n"
                                  "[wave]\nfile = " +
                                  audioOut + "\n";
         const bool written = write(fd, text.data(), text.size()) == (ssize_t)text.size();

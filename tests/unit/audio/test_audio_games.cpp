@@ -20,7 +20,7 @@ TEST_P(AudioGame, PrintsWhatItExpects)
     GameTestSupport::RunGame(GetParam(), options);
 }
 
-INSTANTIATE_TEST_SUITE_P(AudioGames, AudioGame, ::testing::Values("audio_library"),
+INSTANTIATE_TEST_SUITE_P(AudioGames, AudioGame, ::testing::Values("audio_library", "audio_session", "audio_suspend"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

@@ -1,0 +1,240 @@
+// What the mixer really plays, measured: small Lua games run headless with
+// --audio-out (OpenAL Soft's file back end, real time), and sox turns the
+// file into numbers: a tone's pitch and length, the loops heard, a looping
+// stream without a gap, the rate following "audioPlayFrequency", silence at
+// master gain 0, and a fade's envelope.
+#include "game_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Mono 16-bit samples of the mix, as sox converts the output file.
+struct Mix {
+    int rate = 0;
+    std::vector<short> samples;
+    std::string output;  // the program's messages
+};
+
+std::string Capture(const std::string& command)
+{
+    std::string text;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        return text;
+    }
+    char buffer[512];
+    while (fgets(buffer, sizeof(buffer), p)) {
+        text += buffer;
+    }
+    pclose(p);
+    return text;
+}
+
+class AudioOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (system("command -v sox >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "sox not installed";
+        }
+        char dir[] = "/tmp/psaudioout-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        fDir = dir;
+        std::ifstream in(std::string(PLAYSHELL_SOURCE_DIR) + "/tests/games/audio_shared/wav.lua");
+        std::ofstream(fDir + "/wav.lua") << in.rdbuf();
+    }
+
+    void TearDown() override
+    {
+        if (!fDir.empty()) {
+            std::system(("rm -rf '" + fDir + "'").c_str());
+        }
+    }
+
+    // Runs main (with config when given) for frames real-time frames and reads the mix.
+    Mix Run(const std::string& main, int frames, const std::string& config = "")
+    {
+        std::ofstream(fDir + "/main.lua") << main;
+        if (!config.empty()) {
+            std::ofstream(fDir + "/config.lua") << config;
+        }
+        const std::string wav = fDir + "/out.wav";
+        Mix mix;
+        const int status = GameTestSupport::RunProgram(
+            {std::string(PLAYSHELL_BINARY_DIR) + "/platform/linux/playshell", "--headless", "--frames",
+             std::to_string(frames), "--data", fDir + "/data", "--audio-out", wav, fDir},
+            fDir, {}, mix.output);
+        EXPECT_EQ(0, status) << mix.output;
+        mix.rate = std::atoi(Capture("soxi -r '" + wav + "'").c_str());
+        const std::string raw = fDir + "/out.raw";
+        Capture("sox -D '" + wav + "' -t raw -e signed -b 16 -c 1 '" + raw + "' 2>&1");
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        mix.samples.resize(bytes.size() / 2);
+        std::memcpy(mix.samples.data(), bytes.data(), mix.samples.size() * 2);
+        return mix;
+    }
+
+    // A value of sox's "stat" for the mono mix between two times (s).
+    double Stat(const std::string& name, double from, double length)
+    {
+        char trim[64];
+        std::snprintf(trim, sizeof(trim), "trim %.3f %.3f", from, length);
+        const std::string text =
+            Capture("sox -D '" + fDir + "/out.wav' -n remix - " + trim + " stat 2>&1 | grep '^" + name + "'");
+        const size_t colon = text.find(':');
+        return colon == std::string::npos ? NAN : std::atof(text.c_str() + colon + 1);
+    }
+
+    std::string fDir;
+};
+
+// RMS of each window of ms milliseconds.
+std::vector<double> Envelope(const Mix& mix, int ms)
+{
+    const size_t n = (size_t)mix.rate * ms / 1000;
+    std::vector<double> env;
+    for (size_t start = 0; n > 0 && start + n <= mix.samples.size(); start += n) {
+        double sum = 0;
+        for (size_t i = start; i < start + n; ++i) {
+            sum += (double)mix.samples[i] * mix.samples[i];
+        }
+        env.push_back(std::sqrt(sum / n));
+    }
+    return env;
+}
+
+// Runs of windows above threshold: (first window, length) each.
+std::vector<std::pair<size_t, size_t>> Bursts(const std::vector<double>& env, double threshold)
+{
+    std::vector<std::pair<size_t, size_t>> bursts;
+    for (size_t i = 0; i < env.size(); ++i) {
+        if (env[i] > threshold) {
+            if (bursts.empty() || bursts.back().first + bursts.back().second != i) {
+                bursts.emplace_back(i, 0);
+            }
+            ++bursts.back().second;
+        }
+    }
+    return bursts;
+}
+
+TEST_F(AudioOutputTest, AToneIsHeardAtItsPitchForItsLength)
+{
+    const Mix mix = Run(R"(
+        local wav = require("wav")
+        wav.tone("tone.wav", 500, 440, 0.5)
+        audio.play(audio.loadSound("tone.wav", system.TemporaryDirectory))
+    )", 35);
+    ASSERT_EQ(44100, mix.rate);
+    const auto bursts = Bursts(Envelope(mix, 5), 1000);
+    ASSERT_EQ(1u, bursts.size()) << mix.output;
+    EXPECT_NEAR(100, (int)bursts[0].second, 2);  // 500 ms in windows of 5 ms
+    const double start = bursts[0].first * 0.005;
+    EXPECT_NEAR(440, Stat("Rough", start + 0.1, 0.3), 6);
+}
+
+TEST_F(AudioOutputTest, LoopsAreHeardAndAStreamLoopsWithoutAGap)
+{
+    // 100 ms of tone then 100 ms of silence, loops 2: three bursts. Then a
+    // streamed tone of whole periods (88 of 441 Hz) looped 3 times: one
+    // unbroken burst four times its length.
+    const Mix mix = Run(R"(
+        local wav = require("wav")
+        local rate = 44100
+        local beep = wav.write(system.pathForFile("beep.wav", system.TemporaryDirectory), rate, 8820,
+            function(i) return i < 4410 and 0.5 * math.sin(2 * math.pi * 441 * i / rate) or 0 end)
+        local hum = wav.write(system.pathForFile("hum.wav", system.TemporaryDirectory), rate, 8800,
+            function(i) return 0.5 * math.sin(2 * math.pi * 441 * i / rate) end)
+        local stream = audio.loadStream("hum.wav", system.TemporaryDirectory, {bufferSize = 2048})
+        audio.play(audio.loadSound("beep.wav", system.TemporaryDirectory), {loops = 2, onComplete = function()
+            audio.play(stream, {loops = 3})
+        end})
+    )", 60);
+    const std::vector<double> env = Envelope(mix, 5);
+    const auto bursts = Bursts(env, 2000);
+    ASSERT_EQ(4u, bursts.size()) << mix.output;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(20, (int)bursts[i].second, 2) << "beep " << i;
+    }
+    EXPECT_NEAR(160, (int)bursts[3].second, 2);
+    // No dip inside the looping stream: every window keeps the tone's level.
+    double lowest = 1e9;
+    for (size_t i = bursts[3].first + 1; i + 1 < bursts[3].first + bursts[3].second; ++i) {
+        lowest = std::min(lowest, env[i]);
+    }
+    EXPECT_GT(lowest, 0.9 * env[bursts[3].first + 10]);
+}
+
+TEST_F(AudioOutputTest, TheRateFollowsAudioPlayFrequency)
+{
+    const Mix mix = Run(R"(
+        local wav = require("wav")
+        wav.tone("tone.wav", 400, 1000, 0.5)
+        audio.play(audio.loadSound("tone.wav", system.TemporaryDirectory))
+        print("rate", audio.getSessionProperty(1667789682))
+    )", 25, "application = {content = {width = 320, height = 480, audioPlayFrequency = 22050}}\n");
+    EXPECT_EQ(22050, mix.rate);
+    EXPECT_NE(std::string::npos, mix.output.find("rate\t22050"));
+    const auto bursts = Bursts(Envelope(mix, 5), 1000);
+    ASSERT_EQ(1u, bursts.size());
+    EXPECT_NEAR(80, (int)bursts[0].second, 2);
+    EXPECT_NEAR(1000, Stat("Rough", bursts[0].first * 0.005 + 0.1, 0.2), 15);
+}
+
+TEST_F(AudioOutputTest, MasterGainZeroIsSilenceAndAFadeIsLinear)
+{
+    // Silent first (master gain 0), then a tone at full gain for 300 ms, faded
+    // to 0 over 1000 ms.
+    const Mix mix = Run(R"(
+        local wav = require("wav")
+        wav.tone("tone.wav", 3000, 440, 0.5)
+        local tone = audio.loadSound("tone.wav", system.TemporaryDirectory)
+        audio.setVolume(0)
+        local ch = audio.play(tone)
+        timer = nil
+        local frames = 0
+        Runtime:addEventListener("enterFrame", function()
+            frames = frames + 1
+            if frames == 15 then
+                audio.stop()
+                audio.setVolume(1)
+                ch = audio.play(tone)
+            elseif frames == 24 then
+                audio.fade({channel = ch, time = 1000, volume = 0})
+            end
+        end)
+    )", 70);
+    const std::vector<double> env = Envelope(mix, 10);
+    const auto bursts = Bursts(env, 200);
+    ASSERT_EQ(1u, bursts.size()) << mix.output;
+    // Nothing at all before the tone at full gain.
+    for (size_t i = 0; i + 1 < bursts[0].first; ++i) {
+        ASSERT_EQ(0.0, env[i]) << "window " << i;
+    }
+    const size_t start = bursts[0].first;
+    const double level = env[start + 10];
+    // The level falls from the fade's start: find where it first drops by 2%.
+    size_t fadeStart = start + 5;
+    while (fadeStart < env.size() && env[fadeStart] > 0.98 * level) {
+        ++fadeStart;
+    }
+    for (double part : {0.25, 0.5, 0.75}) {
+        const size_t at = fadeStart + (size_t)(part * 100);
+        ASSERT_LT(at, env.size());
+        EXPECT_NEAR(1.0 - part, env[at] / level, 0.06) << "at " << part;
+    }
+    EXPECT_LT(env[fadeStart + 102] / level, 0.02);
+}
+
+} // namespace
