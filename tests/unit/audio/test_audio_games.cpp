@@ -1,6 +1,6 @@
 // The audio and al libraries end to end: games in tests/games/audio_<name>
 // run headless on OpenAL Soft's null output in real time (sound plays at its
-// own pace), writing their sounds with tests/games/audio_shared/wav.lua.
+// own pace), writing their sounds with samples/drumpad/wav.lua.
 #include "game_test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ TEST_P(AudioGame, PrintsWhatItExpects)
 {
     GameTestSupport::GameRunOptions options;
     options.copyTemplate = "/tmp/psaudio-XXXXXX";
-    options.companions.emplace_back(std::string(PLAYSHELL_SOURCE_DIR) + "/tests/games/audio_shared/wav.lua",
+    options.companions.emplace_back(std::string(PLAYSHELL_SOURCE_DIR) + "/samples/drumpad/wav.lua",
                                     "wav.lua");
     GameTestSupport::RunGame(GetParam(), options);
 }

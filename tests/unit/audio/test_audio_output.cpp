@@ -50,7 +50,7 @@ protected:
         char dir[] = "/tmp/psaudioout-XXXXXX";
         ASSERT_TRUE(mkdtemp(dir));
         fDir = dir;
-        std::ifstream in(std::string(PLAYSHELL_SOURCE_DIR) + "/tests/games/audio_shared/wav.lua");
+        std::ifstream in(std::string(PLAYSHELL_SOURCE_DIR) + "/samples/drumpad/wav.lua");
         std::ofstream(fDir + "/wav.lua") << in.rdbuf();
     }
 

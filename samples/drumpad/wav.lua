@@ -1,4 +1,5 @@
--- Writes 16-bit PCM WAV files from Lua: the sounds the audio games play.
+-- Writes 16-bit PCM WAV files from Lua (the drum pad's sounds, and the audio
+-- tests' too).
 local M = {}
 
 local function u16(n)
