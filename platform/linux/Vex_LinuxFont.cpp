@@ -33,6 +33,10 @@ struct FontRegistry {
     std::map<std::string, LinuxFontFace*> fileNames;   // directory/name -> face
     std::set<std::string> registeredFiles;
     int fileReads = 0;
+    // Fallback: fontconfig's sorted fonts per (family, language), and the
+    // face chosen per (primary face, code point).
+    std::map<std::string, FcFontSet*> sortedFonts;
+    std::map<std::pair<const LinuxFontFace*, U32>, const LinuxFontFace*> fallbacks;
 };
 
 FontRegistry& Registry()
@@ -413,6 +417,71 @@ int LinuxFont::PushInstalledFontNames(lua_State* L, int index)
 int LinuxFont::FileReadCount()
 {
     return Registry().fileReads;
+}
+
+bool LinuxFont::HasGlyph(const LinuxFontFace* face, U32 codepoint)
+{
+    return face && face->face && FT_Get_Char_Index(face->face, codepoint) != 0;
+}
+
+namespace {
+
+// fontconfig's fonts for a family (and language), best first.
+FcFontSet* SortedFonts(const std::string& family, const char* language)
+{
+    FontRegistry& registry = Registry();
+    const std::string key = family + "|" + (language ? language : "");
+    auto found = registry.sortedFonts.find(key);
+    if (found != registry.sortedFonts.end()) {
+        return found->second;
+    }
+    FcFontSet* set = nullptr;
+    if (registry.fontconfigReady) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        if (language && *language) {
+            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+        }
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+        FcPatternDestroy(pattern);
+    }
+    registry.sortedFonts[key] = set;
+    return set;
+}
+
+} // namespace
+
+const LinuxFontFace* LinuxFont::FallbackFace(const LinuxFontFace* primary, U32 codepoint, const char* language)
+{
+    FontRegistry& registry = Registry();
+    const auto key = std::make_pair(primary, codepoint);
+    auto known = registry.fallbacks.find(key);
+    if (known != registry.fallbacks.end()) {
+        return known->second;
+    }
+    const LinuxFontFace* result = nullptr;
+    const LinuxFontFace* system = StandardFace(kSystemFont);
+    if (system != primary && HasGlyph(system, codepoint)) {
+        result = system;
+    } else if (FcFontSet* set = SortedFonts(primary ? primary->family : std::string("sans-serif"), language)) {
+        for (int i = 0; i < set->nfont && !result; ++i) {
+            FcCharSet* characters = nullptr;
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch ||
+                !FcCharSetHasChar(characters, codepoint)) {
+                continue;
+            }
+            // Bitmap-only faces (colour emoji strikes) cannot be scaled: skip them.
+            const LinuxFontFace* face = FaceForPattern(set->fonts[i]);
+            if (face && HasGlyph(face, codepoint)) {
+                result = face;
+            }
+        }
+    }
+    registry.fallbacks[key] = result;
+    return result;
 }
 
 } // namespace Vex

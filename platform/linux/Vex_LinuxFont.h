@@ -83,6 +83,14 @@ public:
     // Number of font files read by LookUp so far (a registered file is read once).
     static int FileReadCount();
 
+    // True when the face has a glyph for the code point.
+    static bool HasGlyph(const LinuxFontFace* face, U32 codepoint);
+    // The face that draws a code point primary lacks: the system font, then
+    // the installed fonts in fontconfig's order for primary's family and the
+    // language (may be null), the first whose character set has it. Null when
+    // no installed font has it. Answers are remembered.
+    static const LinuxFontFace* FallbackFace(const LinuxFontFace* primary, U32 codepoint, const char* language);
+
 private:
     const LinuxFontFace* fFace;
     float fSize;

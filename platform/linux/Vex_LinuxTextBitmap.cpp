@@ -1,6 +1,7 @@
 #include "Vex_LinuxTextBitmap.h"
 
 #include "Vex_Console.h"
+#include "Vex_LinuxTextShaper.h"
 #include "Vex_Renderer.h"
 
 #include <ft2build.h>
@@ -23,68 +24,31 @@ bool IsSpace(U32 c)
     return c == ' ' || c == '\t';
 }
 
-// Glyph indices, advances and kerning of one font at its size, in 26.6 units.
-class GlyphMeasure {
+// Advances (26.6) of the code points of a text, shaped paragraph by
+// paragraph as they are asked for.
+class Measure {
 public:
-    explicit GlyphMeasure(const LinuxFont& font) : fFace(font.Activate()), fSize(font.Size()) {}
-
-    U32 GlyphFor(U32 c) const
+    Measure(LinuxTextShaper& shaper, const std::vector<U32>& text)
+        : fShaper(shaper), fText(text), fAdvances(text.size(), 0)
     {
-        if (!fFace || (c < 0x20 && c != '\t')) {
-            return 0;
-        }
-        return FT_Get_Char_Index(fFace, c == '\t' ? ' ' : c);
     }
 
-    long Advance(U32 c)
-    {
-        if (c < 0x20 && c != '\t') {
-            return 0;
-        }
-        auto found = fAdvances.find(c);
-        if (found != fAdvances.end()) {
-            return found->second;
-        }
-        long advance = 0;
-        if (!fFace) {
-            advance = std::lround((std::isfinite(fSize) && fSize > 0.0f ? fSize : 1.0f) * 0.5f * 64.0f);
-        } else if (FT_Load_Glyph(fFace, GlyphFor(c), FT_LOAD_DEFAULT) == 0) {
-            advance = fFace->glyph->advance.x;
-        }
-        fAdvances[c] = advance;
-        return advance;
-    }
+    void Paragraph(size_t begin, size_t end) { fShaper.MeasureParagraph(fText, begin, end, fAdvances); }
 
-    long Kerning(U32 previous, U32 c) const
+    // Width of [begin, end) of the current paragraph.
+    long Width(size_t begin, size_t end) const
     {
-        if (!fFace || !FT_HAS_KERNING(fFace) || previous == 0) {
-            return 0;
-        }
-        FT_Vector delta = {0, 0};
-        if (FT_Get_Kerning(fFace, GlyphFor(previous), GlyphFor(c), FT_KERNING_DEFAULT, &delta) != 0) {
-            return 0;
-        }
-        return delta.x;
-    }
-
-    // Width of [begin, end) in 26.6 units.
-    long Measure(const std::vector<U32>& text, size_t begin, size_t end)
-    {
-        long pen = 0;
-        U32 previous = 0;
+        long width = 0;
         for (size_t i = begin; i < end; ++i) {
-            pen += Kerning(previous, text[i]) + Advance(text[i]);
-            previous = text[i];
+            width += fAdvances[i];
         }
-        return pen;
+        return width;
     }
-
-    FT_Face Face() const { return fFace; }
 
 private:
-    FT_Face fFace;
-    float fSize;
-    std::map<U32, long> fAdvances;
+    LinuxTextShaper& fShaper;
+    const std::vector<U32>& fText;
+    std::vector<long> fAdvances;
 };
 
 int Pixels(long units)
@@ -162,7 +126,8 @@ std::vector<U32> LinuxTextBitmap::DecodeUTF8(const char* text)
 std::vector<LinuxTextBitmap::Line> LinuxTextBitmap::Layout(const LinuxFont& font, const std::vector<U32>& text,
                                                            double maxWidth, bool breakLines)
 {
-    GlyphMeasure measure(font);
+    LinuxTextShaper shaper(font);
+    Measure measure(shaper, text);
     std::vector<Line> lines;
     const bool wrap = maxWidth > 0.0;
     const long limit = wrap ? (long)std::floor(std::min(maxWidth, 1.0e7) * 64.0) : 0;
@@ -176,8 +141,10 @@ std::vector<LinuxTextBitmap::Line> LinuxTextBitmap::Layout(const LinuxFont& font
         } else {
             paragraphEnd = text.size();
         }
+        measure.Paragraph(paragraph, paragraphEnd);
         if (!wrap) {
-            lines.push_back({paragraph, paragraphEnd, Pixels(measure.Measure(text, paragraph, paragraphEnd))});
+            lines.push_back({paragraph, paragraphEnd, Pixels(measure.Width(paragraph, paragraphEnd)), paragraph,
+                             paragraphEnd});
         } else {
             size_t position = paragraph;
             do {
@@ -193,7 +160,7 @@ std::vector<LinuxTextBitmap::Line> LinuxTextBitmap::Layout(const LinuxFont& font
                         ++wordEnd;
                     }
                     const size_t visibleEnd = TrimTrailingSpaces(text, position, wordEnd);
-                    if (measure.Measure(text, position, visibleEnd) > limit) {
+                    if (measure.Width(position, visibleEnd) > limit) {
                         break;
                     }
                     cursor = wordEnd;
@@ -201,12 +168,13 @@ std::vector<LinuxTextBitmap::Line> LinuxTextBitmap::Layout(const LinuxFont& font
                 if (cursor == position && position < paragraphEnd) {
                     cursor = position + 1;
                     while (cursor < paragraphEnd && !IsSpace(text[cursor]) &&
-                           measure.Measure(text, position, cursor + 1) <= limit) {
+                           measure.Width(position, cursor + 1) <= limit) {
                         ++cursor;
                     }
                 }
                 const size_t visibleEnd = TrimTrailingSpaces(text, position, cursor);
-                lines.push_back({position, visibleEnd, Pixels(measure.Measure(text, position, visibleEnd))});
+                lines.push_back(
+                    {position, visibleEnd, Pixels(measure.Width(position, visibleEnd)), paragraph, paragraphEnd});
                 position = cursor;
                 while (position < paragraphEnd && IsSpace(text[position])) {
                     ++position;
@@ -260,8 +228,10 @@ LinuxTextBitmap::LinuxTextBitmap(const char* text, const LinuxFont& font, const 
         fHeight = std::ceil(lines.size() * (double)metrics.lineHeight);
     } else {
         // One line, trailing spaces included (a lone space keeps its width).
-        GlyphMeasure measure(fFont);
-        fWidth = measure.Measure(fCodepoints, 0, fCodepoints.size()) / 64.0;
+        LinuxTextShaper shaper(fFont);
+        Measure measure(shaper, fCodepoints);
+        measure.Paragraph(0, fCodepoints.size());
+        fWidth = measure.Width(0, fCodepoints.size()) / 64.0;
         fHeight = metrics.lineHeight;
     }
     if (w > 0.0) {
@@ -335,12 +305,12 @@ const void* LinuxTextBitmap::Bits(Vex_Allocator*) const
         return nullptr;
     }
     const std::vector<Line> lines = Layout(fFont, fCodepoints, fWrap ? (double)width : 0.0, fWrap);
-    GlyphMeasure measure(fFont);
-    FT_Face face = measure.Face();
-    if (!face) {
+    if (!fFont.GetFace()) {
         return fBits;
     }
     const LinuxFont::Metrics metrics = fFont.GetMetrics();
+    LinuxTextShaper shaper(fFont);
+    std::vector<LinuxTextShaper::Glyph> glyphs;
     for (size_t k = 0; k < lines.size(); ++k) {
         const Line& line = lines[k];
         const long baseline = std::lround(k * (double)metrics.lineHeight + metrics.ascent);
@@ -353,51 +323,50 @@ const void* LinuxTextBitmap::Bits(Vex_Allocator*) const
         } else if (fWrap && fAlignment == kRight) {
             x = width - line.width;
         }
-        long pen = x * 64;
-        U32 previous = 0;
-        for (size_t i = line.begin; i < line.end; ++i) {
-            const U32 c = fCodepoints[i];
-            pen += measure.Kerning(previous, c);
-            previous = c;
-            const long advance = measure.Advance(c);
-            if (advance == 0 && c < 0x20) {
-                continue;
+        shaper.ShapeLine(fCodepoints, line.paragraphBegin, line.paragraphEnd, line.begin, line.end, glyphs);
+        const LinuxFontFace* active = nullptr;
+        FT_Face face = nullptr;
+        for (const LinuxTextShaper::Glyph& g : glyphs) {
+            if (g.face != active) {
+                active = g.face;
+                face = LinuxFont(active, fFont.Size()).Activate();
             }
-            if (FT_Load_Glyph(face, measure.GlyphFor(c), FT_LOAD_RENDER) != 0) {
-                pen += advance;
+            if (!face || FT_Load_Glyph(face, g.index, FT_LOAD_RENDER) != 0) {
                 continue;
             }
             const FT_GlyphSlot slot = face->glyph;
-            const FT_Bitmap& glyph = slot->bitmap;
-            const long left = ((pen + 32) >> 6) + slot->bitmap_left;
-            const long top = baseline - slot->bitmap_top;
-            for (unsigned int row = 0; row < glyph.rows; ++row) {
-                const long y = top + (long)row;
-                if (y < 0 || y >= height) {
-                    continue;
-                }
-                const unsigned char* source = glyph.buffer + (long)row * glyph.pitch;
-                U8* target = fBits + (size_t)y * (size_t)width;
-                for (unsigned int column = 0; column < glyph.width; ++column) {
-                    const long px = left + (long)column;
-                    if (px < 0 || px >= width) {
-                        continue;
-                    }
-                    unsigned int value;
-                    if (glyph.pixel_mode == FT_PIXEL_MODE_MONO) {
-                        value = (source[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
-                    } else if (glyph.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                        value = source[column];
-                    } else {
-                        continue;
-                    }
-                    target[px] = (U8)std::min(255u, target[px] + value);
-                }
-            }
-            pen += advance;
+            DrawGlyph(slot->bitmap, x + ((g.x + g.xOffset + 32) >> 6) + slot->bitmap_left,
+                      baseline - ((g.yOffset + 32) >> 6) - slot->bitmap_top, width, height);
         }
     }
     return fBits;
+}
+
+void LinuxTextBitmap::DrawGlyph(const FT_Bitmap& glyph, long left, long top, int width, int height) const
+{
+    for (unsigned int row = 0; row < glyph.rows; ++row) {
+        const long y = top + (long)row;
+        if (y < 0 || y >= height) {
+            continue;
+        }
+        const unsigned char* source = glyph.buffer + (long)row * glyph.pitch;
+        U8* target = fBits + (size_t)y * (size_t)width;
+        for (unsigned int column = 0; column < glyph.width; ++column) {
+            const long px = left + (long)column;
+            if (px < 0 || px >= width) {
+                continue;
+            }
+            unsigned int value;
+            if (glyph.pixel_mode == FT_PIXEL_MODE_MONO) {
+                value = (source[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
+            } else if (glyph.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                value = source[column];
+            } else {
+                continue;
+            }
+            target[px] = (U8)std::min(255u, target[px] + value);
+        }
+    }
 }
 
 void LinuxTextBitmap::FreeBits() const

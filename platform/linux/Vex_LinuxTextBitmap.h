@@ -1,4 +1,6 @@
-// Text rasterised with FreeType into an 8-bit coverage mask (format 1).
+// Text rasterised with FreeType into an 8-bit coverage mask (format 1),
+// shaped by HarfBuzz with bidirectional runs and per-character font fallback
+// (Vex_LinuxTextShaper.h).
 //
 // With a width w > 0 the text is wrapped at word boundaries (a word longer
 // than a line is broken between characters); without one it is one line, or
@@ -15,6 +17,8 @@
 
 #include <string>
 #include <vector>
+
+struct FT_Bitmap_;
 
 namespace Vex {
 
@@ -54,6 +58,8 @@ public:
         size_t begin;  // code point range [begin, end)
         size_t end;
         int width;     // pixels, trailing spaces excluded
+        size_t paragraphBegin;  // the paragraph (between line breaks) it belongs to
+        size_t paragraphEnd;
     };
     // Lines of codepoints wrapped at maxWidth (no wrapping when maxWidth <= 0
     // except at line breaks when breakLines is set).
@@ -63,6 +69,9 @@ public:
     static std::vector<U32> DecodeUTF8(const char* text);
 
 private:
+    // Adds a glyph's coverage with its top left corner at (left, top).
+    void DrawGlyph(const FT_Bitmap_& glyph, long left, long top, int width, int height) const;
+
     std::vector<U32> fCodepoints;
     std::string fText;
     LinuxFont fFont;

@@ -1,9 +1,9 @@
 // playshell --screenshot on a game of shapes: the PNG written after the last
 // frame holds the pixels the scene draws, headless and in a window (under
 // Xvfb); a file that cannot be written ends playshell with status 1.
-#include <gtest/gtest.h>
+#include "png_test_support.h"
 
-#include <png.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,35 +58,8 @@ int RunProgram(const std::vector<std::string>& argv, bool window, std::string& o
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::vector<unsigned char> pixels;
-
-    std::vector<int> At(int x, int y) const
-    {
-        const unsigned char* p = &pixels[((size_t)y * width + x) * channels];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-bool ReadPng(const std::string& path, Image& image)
-{
-    png_image png;
-    memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        return false;
-    }
-    image.channels = PNG_IMAGE_SAMPLE_CHANNELS(png.format);
-    image.width = (int)png.width;
-    image.height = (int)png.height;
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    const bool ok = png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
-    png_image_free(&png);
-    return ok;
-}
+using PngTestSupport::Image;
+using PngTestSupport::ReadPng;
 
 std::string OutputPath(const char* name)
 {
