@@ -116,6 +116,8 @@ Renderer::Renderer(Vex_Allocator* allocator)
       fMultisampleEnabled(false),
       fFrameBufferObject(nullptr),
       fPrevious(),
+      fBoundMaskTextures(),
+      fBoundMaskUniforms(),
       fBoundGeometry(nullptr),
       fVertexOffset(0),
       fVertexCount(0),
@@ -166,6 +168,10 @@ void Renderer::BeginFrame(float totalTime, float deltaTime, float xContentScale,
     fContentScaleX = xContentScale;
     fContentScaleY = yContentScale;
     fPrevious = RenderData();
+    for (U32 i = 0; i < kMaskUnits; ++i) {
+        fBoundMaskTextures[i] = nullptr;
+        fBoundMaskUniforms[i] = nullptr;
+    }
 
     fMaskCountIndex = 0;
     fVertexOffset = 0;
@@ -490,6 +496,8 @@ void Renderer::PushMask(Texture* maskTexture, Uniform* maskMatrix)
     }
     BindTexture(maskTexture, count + 1);
     BindUniform(maskMatrix, count);
+    fBoundMaskTextures[count + 1] = maskTexture;
+    fBoundMaskUniforms[count] = maskMatrix;
     fPrevious.fMaskTexture = maskTexture;
     fPrevious.fMaskUniform = maskMatrix;
 }
@@ -581,8 +589,14 @@ void Renderer::Insert(const RenderData* data)
     bool fill1Dirty = data->fFillTexture1 && data->fFillTexture1 != fPrevious.fFillTexture1;
     bool programDirty = data->fProgram != fPrevious.fProgram || appliedMasks != fCurrentProgramMaskCount;
     bool equationDirty = data->fBlendEquation != fPrevious.fBlendEquation;
-    bool maskTextureDirty = data->fMaskTexture != fPrevious.fMaskTexture;
-    bool maskUniformDirty = data->fMaskUniform != fPrevious.fMaskUniform;
+    // A draw's own mask goes to the unit and slot after the pushed masks: the
+    // same mask at another depth must be bound there again.
+    const U32 ownMaskSlot = maskCount + 1;
+    const bool ownMaskFits = ownMaskSlot <= U32(kMaxMaskCount);
+    bool maskTextureDirty = data->fMaskTexture != fPrevious.fMaskTexture
+        || (data->fMaskTexture && ownMaskFits && fBoundMaskTextures[ownMaskSlot + 1] != data->fMaskTexture);
+    bool maskUniformDirty = data->fMaskUniform != fPrevious.fMaskUniform
+        || (data->fMaskUniform && ownMaskFits && fBoundMaskUniforms[ownMaskSlot] != data->fMaskUniform);
     Uniform* const userUniforms[4] = {data->fUserUniform0, data->fUserUniform1, data->fUserUniform2, data->fUserUniform3};
     Uniform** const previousUniforms[4] = {
         &fPrevious.fUserUniform0, &fPrevious.fUserUniform1, &fPrevious.fUserUniform2, &fPrevious.fUserUniform3};
@@ -718,11 +732,13 @@ void Renderer::Insert(const RenderData* data)
     bool ownMaskApplies = drawMaskCount <= U32(kMaxMaskCount);
     if (maskTextureDirty && data->fMaskTexture && ownMaskApplies) {
         BindTexture(data->fMaskTexture, drawMaskCount + 1);
+        fBoundMaskTextures[drawMaskCount + 1] = data->fMaskTexture;
     }
     fPrevious.fMaskTexture = data->fMaskTexture;
 
     if (maskUniformDirty && data->fMaskUniform && ownMaskApplies) {
         BindUniform(data->fMaskUniform, drawMaskCount);
+        fBoundMaskUniforms[drawMaskCount] = data->fMaskUniform;
     }
     fPrevious.fMaskUniform = data->fMaskUniform;
 

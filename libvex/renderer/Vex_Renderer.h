@@ -202,6 +202,10 @@ private:
     bool fMultisampleEnabled;
     FrameBufferObject* fFrameBufferObject;
     RenderData fPrevious;
+    // What each mask texture unit (2 to 4) and mask matrix slot (1 to 3) holds.
+    enum { kMaskUnits = kMaxMaskCount + 2 };
+    Texture* fBoundMaskTextures[kMaskUnits];
+    Uniform* fBoundMaskUniforms[kMaskUnits];
     // The geometry whose back-end object the stream binds last.
     Geometry* fBoundGeometry;
     U32 fVertexOffset;

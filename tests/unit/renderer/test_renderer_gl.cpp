@@ -279,6 +279,37 @@ TEST_F(RendererGL, MaskVersionsCompileWithTheirMaskCount)
     EXPECT_EQ(0u, program->GetName(Program::kWireframe));
 }
 
+TEST_F(RendererGL, ADrawsOwnMaskIsBoundAtEveryMaskDepth)
+{
+    Geometry* yellow = Own(NewQuad(kAlloc, 0, 0, 32, 32, 255, 255, 0, 255));
+    Geometry* blue = Own(NewQuad(kAlloc, 0, 0, 32, 32, 0, 0, 255, 255));
+    // The draws' own mask hides the left half; the pushed one hides nothing.
+    TextureBitmap* half = Own(new TextureBitmap(kAlloc, 2, 1, Texture::kAlpha, Texture::kNearest));
+    half->WriteAccess()[0] = 0;
+    half->WriteAccess()[1] = 255;
+    TextureBitmap* all = Own(new TextureBitmap(kAlloc, 1, 1, Texture::kAlpha, Texture::kNearest));
+    all->WriteAccess()[0] = 255;
+    Uniform* halfMatrix = Own(new Uniform(kAlloc, Uniform::kMat3));
+    Scale3x3(1.0f / 32.0f, 1.0f / 32.0f, halfMatrix->GetData());
+    Uniform* allMatrix = Own(new Uniform(kAlloc, Uniform::kMat3));
+    Scale3x3(1.0f / 32.0f, 1.0f / 32.0f, allMatrix->GetData());
+
+    RenderData a = Colored(yellow);
+    a.fMaskTexture = half;
+    a.fMaskUniform = halfMatrix;
+    RenderData b = a;
+    b.fGeometry = blue;
+
+    Begin();
+    renderer->PushMask(all, allMatrix);
+    renderer->Insert(&a); // own mask on the second mask unit
+    renderer->PopMask();
+    renderer->Insert(&b); // the same mask on the first unit, which held the pushed one
+    Finish();
+    EXPECT_TRUE(Near(ReadScreen(8, 16), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(24, 16), {0, 0, 255, 255}));
+}
+
 TEST_F(RendererGL, WireframeBuildsTheWhiteVersion)
 {
     Geometry* quad = Own(NewQuad(kAlloc, 8, 8, 56, 56, 255, 0, 0, 255));
