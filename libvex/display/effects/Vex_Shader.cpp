@@ -403,7 +403,8 @@ void ShaderComposite::PushDataProxy(lua_State* L)
 
 void ShaderComposite::DetachProxy()
 {
-    Shader::DetachProxy();
+    // Only the graph's own proxy: the parameter proxy still points at the
+    // data and is detached when the data goes.
     fProxy = nullptr;
 }
 
