@@ -100,6 +100,8 @@ vex_embedded_lua(easing          easing.lua          PRELOAD easing)
 vex_embedded_lua(timer           timer.lua           PRELOAD timer)
 vex_embedded_lua(transition      transition.lua      PRELOAD transition)
 vex_embedded_lua(transition_v1   transition_v1.lua   PRELOAD transition-v1)
+vex_embedded_lua(composer_scene  composer_scene.lua  PRELOAD composer_scene)
+vex_embedded_lua(composer        composer.lua        PRELOAD composer)
 # Effects (loaded by the shader factory): the shell, the default kernel and one
 # kernel per built-in effect.
 vex_embedded_lua(shell_default_gl effects/shell_default_gl.lua)

@@ -115,7 +115,7 @@ TEST(EmbeddedModules, EveryChunkRunsInAPlainState) {
 
 TEST(EmbeddedModules, PreloadsOpenTheirChunksThroughRequire) {
     LuaState s;
-    EXPECT_EQ(10, Vex::RegisterEmbeddedPreloads(s.L));
+    EXPECT_EQ(12, Vex::RegisterEmbeddedPreloads(s.L));
     EXPECT_EQ(0, lua_gettop(s.L));
     EXPECT_EQ("", s.Run(R"lua(
         assert(type(package.preload.json) == "function")

@@ -1,0 +1,1 @@
+return require("tapscene")("menu", 160, 240, 100, 100)

@@ -1,0 +1,1 @@
+return require("tapscene")("pause", 160, 240, 100, 100)
