@@ -197,6 +197,11 @@ void LinuxGLContext::Swap() const
             LinuxReadFramebuffer(fLastFrameWidth, fLastFrameHeight, fLastFrame);
         }
         SDL_GL_SwapWindow(fWindow);
+    } else {
+        // Offscreen surfaces are never swapped: hand the frame's commands to
+        // the driver here, or a software rasteriser holds every frame's
+        // commands (and what they reference) until the context goes.
+        glFlush();
     }
 }
 
