@@ -55,6 +55,7 @@ function Scene:loadFile(fileName)
 end
 
 local warnedNoPhysics = {}
+local physicsStarted = false
 
 function Scene:startPhysics()
 	if physics == nil then
@@ -65,8 +66,13 @@ function Scene:startPhysics()
 		end
 		return false
 	end
-	physics.stop()
+	-- A world the scenes started is started again; stopping a world that
+	-- never ran would only print an error.
+	if physicsStarted then
+		physics.stop()
+	end
 	physics.start()
+	physicsStarted = true
 	return true
 end
 

@@ -1,0 +1,5 @@
+local scene = require("composer").newScene("levels.broken")
+scene:addEventListener("create", function()
+    print("T: broken created")
+end)
+return scene
