@@ -1,0 +1,1 @@
+return require("composer").newScene("lv.drag")
