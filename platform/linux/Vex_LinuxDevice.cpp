@@ -160,7 +160,7 @@ private:
 } // namespace
 
 LinuxDevice::LinuxDevice(const MPlatform& platform, const std::string& systemRoot)
-    : fPlatform(platform), fSystemRoot(systemRoot), fActiveMask(0), fAccelerometerFrequency(0),
+    : fPlatform(platform), fInputDevices(platform.GetAllocator()), fSystemRoot(systemRoot), fActiveMask(0), fAccelerometerFrequency(0),
       fGyroscopeFrequency(0), fLocationAccuracy(0), fLocationThreshold(0), fOrientation(DeviceOrientation::kPortrait),
       fVibrationCount(0)
 {
@@ -326,7 +326,7 @@ const char* LinuxDevice::GetArchitectureInfo() const
 
 PlatformInputDeviceManager* LinuxDevice::GetInputDeviceManager()
 {
-    return nullptr;
+    return &fInputDevices;
 }
 
 void LinuxDevice::Vibrate(const char* type, const char* style)
@@ -374,10 +374,12 @@ bool LinuxDevice::DoesNotify(EventType kind) const
     case kKeyEvent:
     case kMouseEvent:
         return fCapabilities.hasWindow;
+    case kInputDeviceStatusEvent:
+        return true;
     default:
         // No orientation, motion, location or heading sensor is read on this
-        // platform, there is no input-device manager, and collisions belong
-        // to physics.
+        // platform (a controller's accelerometer reports while the game
+        // listens, but the machine has none), and collisions belong to physics.
         return false;
     }
 }

@@ -3,8 +3,10 @@
 // preference store, and the event sources this machine and this layer really
 // have. There is no sensor, location or haptic service on this platform: those
 // sources answer "not available" (DoesNotify false) and vibration does nothing.
+// Game controllers are devices of the embedded input-device manager.
 #pragma once
 
+#include "Vex_LinuxInputDevice.h"
 #include "Vex_MPlatformDevice.h"
 
 #include <string>
@@ -63,6 +65,7 @@ public:
     const char* GetPlatformVersion() const override;
     const char* GetArchitectureInfo() const override;
     PlatformInputDeviceManager* GetInputDeviceManager() override;
+    LinuxInputDeviceManager& GetLinuxInputDeviceManager() { return fInputDevices; }
     void Vibrate(const char* type, const char* style) override;
     void VibrateDefault() override;
     void BeginNotifications(EventType kind) const override;
@@ -79,6 +82,7 @@ private:
     std::string ReadSystemFile(const char* relativePath) const;
 
     const MPlatform& fPlatform;
+    LinuxInputDeviceManager fInputDevices;
     std::string fSystemRoot;
     Capabilities fCapabilities;
     std::string fName;

@@ -2,11 +2,14 @@
 
 #include "Vex_DeviceOrientation.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace Vex {
@@ -70,6 +73,8 @@ const char* LinuxScriptedEvent::KindName(Kind kind)
         return "audioSession";
     case kOrientation:
         return "orientation";
+    case kController:
+        return "controller";
     }
     return "";
 }
@@ -197,6 +202,52 @@ bool LinuxEventScript::Parse(const std::string& text, const std::string& source,
             if (interruption ? !OneOf(e.phase, {"begin", "end"}) : !OneOf(e.phase, {"refuse", "allow"})) {
                 return fail(usage);
             }
+        } else if (name == "controller") {
+            e.kind = LinuxScriptedEvent::kController;
+            if (n < 2) {
+                return fail("expected 'controller add|button|axis|remove ID ...'");
+            }
+            e.phase = a[0];
+            if (!ParseInteger(a[1], e.id) || e.id < 0) {
+                return fail("the controller ID must be a whole number from 0 on, not '" + a[1] + "'");
+            }
+            if (e.phase == "add") {
+                for (size_t i = 2; i < n; ++i) {
+                    e.keyName += (i > 2 ? " " : "") + a[i];
+                }
+                e.hasName = n > 2;
+            } else if (e.phase == "button") {
+                if (n != 4 || !OneOf(a[3], {"down", "up"})) {
+                    return fail("expected 'controller button ID BUTTON down|up'");
+                }
+                e.control = SDL_GameControllerGetButtonFromString(a[2].c_str());
+                if (e.control == SDL_CONTROLLER_BUTTON_INVALID) {
+                    return fail("unknown controller button '" + a[2] + "'");
+                }
+                e.keyName = a[2];
+                e.down = a[3] == "down";
+            } else if (e.phase == "axis") {
+                if (n != 4) {
+                    return fail("expected 'controller axis ID AXIS VALUE'");
+                }
+                e.control = SDL_GameControllerGetAxisFromString(a[2].c_str());
+                if (e.control == SDL_CONTROLLER_AXIS_INVALID) {
+                    return fail("unknown controller axis '" + a[2] + "'");
+                }
+                e.keyName = a[2];
+                const bool trigger =
+                    e.control == SDL_CONTROLLER_AXIS_TRIGGERLEFT || e.control == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+                if (!ParseNumber(a[3], e.x) || !(e.x <= 1 && e.x >= (trigger ? 0 : -1))) {
+                    return fail("the value of '" + a[2] + "' must be a number from " + (trigger ? "0" : "-1") +
+                                " to 1, not '" + a[3] + "'");
+                }
+            } else if (e.phase == "remove") {
+                if (n != 2) {
+                    return fail("expected 'controller remove ID'");
+                }
+            } else {
+                return fail("unknown controller action '" + e.phase + "'");
+            }
         } else if (OneOf(name, {"suspend", "resume", "exit", "memoryWarning"})) {
             if (n != 0) {
                 return fail("'" + name + "' takes no arguments");
@@ -212,6 +263,29 @@ bool LinuxEventScript::Parse(const std::string& text, const std::string& source,
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const LinuxScriptedEvent& a, const LinuxScriptedEvent& b) { return a.frame < b.frame; });
+    // Controller lines name controllers attached by an earlier line.
+    std::set<long> attached;
+    for (const LinuxScriptedEvent& e : events) {
+        if (e.kind != LinuxScriptedEvent::kController) {
+            continue;
+        }
+        const bool isAttached = attached.count(e.id) != 0;
+        std::string reason;
+        if (e.phase == "add") {
+            if (isAttached) {
+                reason = "controller " + std::to_string(e.id) + " is already attached";
+            }
+            attached.insert(e.id);
+        } else if (!isAttached) {
+            reason = "controller " + std::to_string(e.id) + " is not attached";
+        } else if (e.phase == "remove") {
+            attached.erase(e.id);
+        }
+        if (!reason.empty()) {
+            error = source + ", line " + std::to_string(e.line) + ": " + reason;
+            return false;
+        }
+    }
     fEvents.swap(events);
     return true;
 }

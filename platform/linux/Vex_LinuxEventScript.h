@@ -8,6 +8,10 @@
 //   frame N orientation NAME              portrait landscapeRight ... faceDown
 //   frame N audioInterruption begin|end   the audio session's interruption listener
 //   frame N audioSession refuse|allow     later session activations fail or succeed
+//   frame N controller add ID [NAME...]   attaches a virtual game controller
+//   frame N controller button ID BUTTON down|up   SDL's button names
+//   frame N controller axis ID AXIS VALUE SDL's axis names; sticks -1..1, triggers 0..1
+//   frame N controller remove ID
 // Blank lines and lines starting with '#' are ignored.
 #pragma once
 
@@ -28,6 +32,7 @@ struct LinuxScriptedEvent {
         kOrientation,
         kAudioInterruption,
         kAudioSession,
+        kController,
     };
 
     int line = 0;
@@ -43,6 +48,12 @@ struct LinuxScriptedEvent {
     // Mouse buttons or key modifiers.
     std::vector<std::string> flags;
     int orientation = 0;
+    // Controller lines: phase is the action (add, button, axis, remove), id
+    // the controller's ID, keyName its name (add, empty for none); control is
+    // the SDL button or axis, x the axis value.
+    bool hasName = false;
+    int control = -1;
+    bool down = false;
 
     static const char* KindName(Kind kind);
 };

@@ -57,11 +57,6 @@ public:
     // 1 moved, 2 stationary, 3 ended, 4 cancelled).
     void Touches(int phase, const std::vector<Touch>& touches);
 
-    // The engine's name of a key by its USB HID usage ("" when none), and the
-    // usage of a name (0 when none).
-    static const char* KeyNameForUsage(int usage);
-    static int UsageForKeyName(const char* name);
-
     // The touch id of a script line's ID (or of the mouse pointer for -1).
     static const void* TouchIdForNumber(long number);
 

@@ -1,6 +1,7 @@
 #include "Vex_LinuxView.h"
 
 #include "Vex_LinuxAudio.h"
+#include "Vex_LinuxControllerListener.h"
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxInput.h"
@@ -8,6 +9,7 @@
 #include "Vex_LinuxRuntimeDelegate.h"
 #include "Vex_LinuxScreenshot.h"
 #include "Vex_LinuxTimer.h"
+#include "Vex_LinuxVirtualControllers.h"
 
 #include "Vex_Console.h"
 #include "Vex_DeviceOrientation.h"
@@ -42,7 +44,7 @@ void SleepUntil(U64 deadline)
 
 LinuxView::LinuxView(const Options& options)
     : fOptions(options), fContext(nullptr), fPlatform(nullptr), fDelegate(nullptr), fRuntime(nullptr),
-      fInput(nullptr), fSuspendCount(0), fOrientation(DeviceOrientation::kPortrait), fQuit(false)
+      fInput(nullptr), fControllers(nullptr), fVirtualControllers(nullptr), fSuspendCount(0), fOrientation(DeviceOrientation::kPortrait), fQuit(false)
 {
 }
 
@@ -90,6 +92,11 @@ bool LinuxView::Start()
         return false;
     }
     fInput = new LinuxInput(*fRuntime, *fPlatform);
+    // Controllers already attached become devices before the first frame,
+    // without events.
+    LinuxDevice& device = fPlatform->GetLinuxDevice();
+    fControllers = new LinuxControllerListener(*fRuntime, device.GetLinuxInputDeviceManager(), device);
+    fControllers->Start();
     fRuntime->BeginRunLoop();
     return true;
 }
@@ -133,7 +140,7 @@ void LinuxView::Loop()
             SleepUntil(deadline);
         }
 
-        PumpWindowEvents();
+        PumpEvents();
         if (LinuxAudioSessionManager* session = LinuxAudioSessionManager::GetLinuxInstance()) {
             session->Poll(Now());
         }
@@ -185,6 +192,10 @@ U64 LinuxView::Now() const
 
 void LinuxView::Terminate()
 {
+    delete fVirtualControllers;
+    fVirtualControllers = nullptr;
+    delete fControllers;
+    fControllers = nullptr;
     delete fInput;
     fInput = nullptr;
     delete fRuntime;
@@ -280,33 +291,78 @@ void LinuxView::Deliver(const LinuxScriptedEvent& event)
             fInput->Deliver(event);
         }
         break;
+    case LinuxScriptedEvent::kController:
+        DeliverController(event);
+        break;
     }
 }
 
-void LinuxView::PumpWindowEvents()
+void LinuxView::DeliverController(const LinuxScriptedEvent& event)
 {
-    if (!fContext || fContext->IsHeadless()) {
+    if (!fControllers || !fControllers->IsStarted()) {
         return;
     }
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
-            RequestExit();
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                Suspend();
-            } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                Resume();
-            }
-            break;
-        default:
-            if (fInput) {
-                fInput->HandleWindowEvent(e);
-            }
-            break;
+    if (!fVirtualControllers) {
+        fVirtualControllers = new LinuxVirtualControllers();
+    }
+    std::string error;
+    bool done = false;
+    if (event.phase == "add") {
+        done = fVirtualControllers->Add(event.id, event.hasName ? event.keyName.c_str() : nullptr, error);
+    } else if (event.phase == "button") {
+        done = fVirtualControllers->SetButton(event.id, (SDL_GameControllerButton)event.control, event.down, error);
+    } else if (event.phase == "axis") {
+        done = fVirtualControllers->SetAxis(event.id, (SDL_GameControllerAxis)event.control, event.x, error);
+    } else if (event.phase == "remove") {
+        done = fVirtualControllers->Remove(event.id, error);
+    }
+    if (!done) {
+        Vex_Printf("WARNING: events file, line %d: %s", event.line, error.c_str());
+        return;
+    }
+    PumpEvents();
+}
+
+void LinuxView::PumpEvents()
+{
+    const bool window = fContext && !fContext->IsHeadless();
+    const bool controllers = fControllers && fControllers->IsStarted();
+    if (!window && !controllers) {
+        return;
+    }
+    auto other = [this, window](const SDL_Event& e) {
+        if (window) {
+            HandleWindowEvent(e);
         }
+    };
+    if (controllers) {
+        fControllers->Pump(other);
+    } else {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            other(e);
+        }
+    }
+}
+
+void LinuxView::HandleWindowEvent(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        RequestExit();
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+            Suspend();
+        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            Resume();
+        }
+        break;
+    default:
+        if (fInput) {
+            fInput->HandleWindowEvent(e);
+        }
+        break;
     }
 }
 

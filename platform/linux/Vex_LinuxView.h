@@ -9,12 +9,16 @@
 
 #include <string>
 
+union SDL_Event;
+
 namespace Vex {
 
+class LinuxControllerListener;
 class LinuxGLContext;
 class LinuxInput;
 class LinuxPlatform;
 class LinuxRuntimeDelegate;
+class LinuxVirtualControllers;
 
 // A clock that moves only when told: one frame interval per frame.
 class LinuxFixedStepClock : public MRuntimeClock {
@@ -65,8 +69,14 @@ private:
     bool Start();
     void Loop();
     void Terminate();
-    void PumpWindowEvents();
+    // Handles what SDL has queued: controller events, and window events when
+    // there is a window.
+    void PumpEvents();
+    void HandleWindowEvent(const SDL_Event& event);
     void Deliver(const LinuxScriptedEvent& event);
+    // A controller line: drives a virtual controller, whose events are then
+    // handled at once.
+    void DeliverController(const LinuxScriptedEvent& event);
     void ChangeOrientation(int orientation);
     // Writes the last frame shown to the screenshot file; false on failure.
     bool WriteScreenshot();
@@ -79,6 +89,8 @@ private:
     LinuxRuntimeDelegate* fDelegate;
     Runtime* fRuntime;
     LinuxInput* fInput;
+    LinuxControllerListener* fControllers;
+    LinuxVirtualControllers* fVirtualControllers;
     LinuxFixedStepClock fClock;
     int fSuspendCount;
     int fOrientation;

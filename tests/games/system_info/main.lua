@@ -35,7 +35,7 @@ show("locale language", system.getPreference("locale", "language"))
 show("locale country", system.getPreference("locale", "country"))
 show("ui language", system.getPreference("ui", "language"))
 
--- Event sources this headless machine does not have.
+-- Event sources of this headless machine: only game controllers can come and go.
 for _, source in ipairs({ "orientation", "accelerometer", "gyroscope", "location", "heading", "multitouch",
 	"key", "inputDeviceStatus", "mouse", "collision", "noSuchSource" }) do
 	show("hasEventSource " .. source, system.hasEventSource(source))

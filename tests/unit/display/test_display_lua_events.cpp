@@ -5,9 +5,12 @@
 #include "Vex_DisplayObject.h"
 #include "Vex_HitEvent.h"
 #include "Vex_LinuxInput.h"
+#include "Vex_LinuxKeyServices.h"
 #include "Vex_LuaLibDisplay.h"
 
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <string>
 
@@ -179,15 +182,29 @@ TEST(LinuxInputKeys, NamesByUsage)
     const struct {
         int usage;
         const char* name;
-    } kCases[] = {{4, "a"},  {29, "z"}, {30, "1"}, {39, "0"}, {49, "\\"}, {80, "left"}, {88, "numPadEnter"},
-                  {669, "function"}, {50, ""}, {100, ""}, {0, ""}};
+    } kCases[] = {{4, "a"},       {29, "z"},       {30, "1"},      {39, "0"},           {49, "\\"}, {80, "left"},
+                  {88, "numPadEnter"}, {103, "numPad="}, {118, "menu"}, {133, "numPad,"}, {158, "back"},
+                  {224, "leftControl"}, {231, "rightCommand"}, {669, "function"}, {50, ""}, {100, ""}, {0, ""},
+                  {157, ""}, {159, ""}, {232, ""}, {270, ""}, {0x1234, ""}};
     for (const auto& c : kCases) {
-        EXPECT_STREQ(c.name, Vex::LinuxInput::KeyNameForUsage(c.usage)) << c.usage;
+        EXPECT_STREQ(c.name, Vex::LinuxKeyServices::GetNameForKey(c.usage)) << c.usage;
     }
-    EXPECT_EQ(80, Vex::LinuxInput::UsageForKeyName("left"));
-    EXPECT_EQ(0, Vex::LinuxInput::UsageForKeyName("nonsense"));
+    EXPECT_EQ(80, Vex::LinuxKeyServices::GetKeyForName("left"));
+    EXPECT_EQ(0, Vex::LinuxKeyServices::GetKeyForName("nonsense"));
+    EXPECT_EQ(0, Vex::LinuxKeyServices::GetKeyForName(nullptr));
     EXPECT_NE(Vex::LinuxInput::TouchIdForNumber(-1), Vex::LinuxInput::TouchIdForNumber(0));
     EXPECT_EQ(Vex::LinuxInput::TouchIdForNumber(3), Vex::LinuxInput::TouchIdForNumber(3));
+}
+
+// SDL's scancodes are the usages, except its Back key, the keyboard's Back.
+TEST(LinuxInputKeys, ScancodesAreUsages)
+{
+    EXPECT_EQ(158, Vex::LinuxKeyServices::GetKeyForScancode(SDL_SCANCODE_AC_BACK));
+    EXPECT_STREQ("back", Vex::LinuxKeyServices::GetNameForKey(
+                             Vex::LinuxKeyServices::GetKeyForScancode(SDL_SCANCODE_AC_BACK)));
+    EXPECT_EQ(4, Vex::LinuxKeyServices::GetKeyForScancode(SDL_SCANCODE_A));
+    EXPECT_EQ(82, Vex::LinuxKeyServices::GetKeyForScancode(SDL_SCANCODE_UP));
+    EXPECT_EQ(0x1234, Vex::LinuxKeyServices::GetKeyForScancode(0x51234)) << "masked to 16 bits";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // platforms over the same data, firmware names, event sources by capability.
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxPlatform.h"
+#include "Vex_PlatformInputDevice.h"
 #include "Vex_LuaContext.h"
 #include "Vex_LuaLibSystem.h"
 #include "Vex_Preference.h"
@@ -96,7 +97,8 @@ TEST(LinuxDevice, NamesComeFromTheFirmwareTables)
         EXPECT_EQ(Vex::MPlatformDevice::kDeviceEnvironment, bare.GetEnvironment());
         EXPECT_GT(std::strlen(bare.GetName()), 0u);
         EXPECT_GT(std::strlen(bare.GetPlatformVersion()), 0u);
-        EXPECT_EQ(nullptr, bare.GetInputDeviceManager());
+        ASSERT_NE(nullptr, bare.GetInputDeviceManager()) << "game controllers are its devices";
+        EXPECT_EQ(0, bare.GetInputDeviceManager()->GetDevices().GetCount());
     }
     Vex_MakeDirectory((root + "/sys/class/dmi/id").c_str());
     WriteText(root + "/sys/class/dmi/id/sys_vendor", "  ACME Computers \n");
@@ -117,7 +119,8 @@ TEST(LinuxDevice, EventSourcesFollowWhatTheMachineHas)
                                 D::kCollisionEvent, D::kParticleCollisionEvent, D::kKeyEvent,
                                 D::kInputDeviceStatusEvent, D::kMouseEvent};
     for (D::EventType kind : all) {
-        EXPECT_FALSE(device.DoesNotify(kind)) << "headless: " << kind;
+        // Game controllers come and go headless too.
+        EXPECT_EQ(kind == D::kInputDeviceStatusEvent, device.DoesNotify(kind)) << "headless: " << kind;
     }
 
     Vex::LinuxDevice::Capabilities desktop;
@@ -129,7 +132,8 @@ TEST(LinuxDevice, EventSourcesFollowWhatTheMachineHas)
             delivered.push_back(kind);
         }
     }
-    EXPECT_EQ((std::vector<int>{D::kKeyEvent, D::kMouseEvent}), delivered) << "a window without touch";
+    EXPECT_EQ((std::vector<int>{D::kKeyEvent, D::kInputDeviceStatusEvent, D::kMouseEvent}), delivered)
+        << "a window without touch";
 
     desktop.hasTouchscreen = true;
     device.SetCapabilities(desktop);
