@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <type_traits>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -669,6 +670,7 @@ void ProcessChannel(int32_t i, int& work, int& errors)
 
 int BookkeepingThread(void*)
 {
+    pthread_setname_np(pthread_self(), "vex-mixer");
     while (sRunning.load()) {
         Lock();
         bool processed = false;
