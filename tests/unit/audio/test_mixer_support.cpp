@@ -117,10 +117,21 @@ TEST(MixerErrorPool, TwoThreadsWritingAndReadingAtOnceReadWholeMessages)
 
 TEST(MixerThread, RunsJoinsAndReportsPriority)
 {
-    int value = 0;
-    SimpleThread* t = SimpleThread_CreateThread([](void* p) { *(int*)p = 5; return 9; }, &value);
+    // The thread waits until its priority was read.
+    static std::atomic<int> value(0);
+    value = 0;
+    SimpleThread* t = SimpleThread_CreateThread(
+        [](void*) {
+            while (value.load() == 0) {
+                std::this_thread::yield();
+            }
+            value = 5;
+            return 9;
+        },
+        nullptr);
     ASSERT_TRUE(t);
     EXPECT_EQ(0, SimpleThread_GetThreadPriority(t));
+    value = 1;
     int result = 0;
     SimpleThread_WaitThread(t, &result);
     EXPECT_EQ(9, result);
