@@ -16,6 +16,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libsqlite3-dev openssl python3
   libopenal-dev libsndfile1-dev sox libsox-fmt-all
   lua-dkjson
+  python3 openssl ca-certificates
 )
 
 # Pinned source packages: name=version (compiled by our build, patched by our own patches).

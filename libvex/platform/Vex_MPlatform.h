@@ -24,7 +24,7 @@ class PlatformDisplayObject;
 class PlatformEventSound;
 class PlatformFont;
 class PlatformImageProvider;
-class PlatformReachability;
+class NetworkReachability;
 class PlatformStoreProvider;
 class PlatformSurface;
 class PlatformTimer;
@@ -206,7 +206,7 @@ public:
     virtual void* NetworkDownload(lua_State* L, const char* url, const char* method, LuaResource* listener,
                                   int optionsIndex, const char* filename, Directory baseDir) const = 0;
     // 84, 85
-    virtual PlatformReachability* CreateReachability(const LuaResource& resource, int type,
+    virtual NetworkReachability* CreateReachability(const LuaResource& resource, int type,
                                                      const char* address) const = 0;
     virtual bool SupportsNetworkStatus() const = 0;
     // 86

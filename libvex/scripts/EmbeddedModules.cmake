@@ -195,6 +195,7 @@ vex_embedded_lua(kernel_generator_radialGradient_gl effects/kernel_generator_rad
 vex_embedded_lua(kernel_generator_random_gl effects/kernel_generator_random_gl.lua)
 vex_embedded_lua(kernel_generator_stripes_gl effects/kernel_generator_stripes_gl.lua)
 vex_embedded_lua(kernel_generator_sunbeams_gl effects/kernel_generator_sunbeams_gl.lua)
+vex_embedded_lua(network "${CMAKE_CURRENT_LIST_DIR}/../network/lua/network.lua")
 # ------------------------------------------------------------------------------
 
 # Declarations and the module table.

@@ -6,17 +6,21 @@
 #include "Vex_LinuxFont.h"
 #include "Vex_LinuxTextBitmap.h"
 #include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxPluginContext.h"
 #include "Vex_LinuxPreferenceStore.h"
+#include "Vex_LinuxReachability.h"
 #include "Vex_LinuxSystemInfo.h"
 #include "Vex_LinuxScreenSurface.h"
 #include "Vex_LinuxTimer.h"
 
 #include "Vex_Console.h"
 #include "Vex_FileUtils.h"
+#include "Vex_LuaResource.h"
 #include "Vex_OperationResult.h"
 #include "Vex_PlatformSurface.h"
 #include "Vex_Preference.h"
 #include "Vex_String.h"
+#include "Vex_URLLoader.h"
 
 #include "lua.h"
 
@@ -56,8 +60,11 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
                              const std::string& dataDir)
     : fAllocator(Vex_AllocatorCreate()), fContext(context), fResourceDir(resourceDir), fDataDir(dataDir),
       fHasOverrideDir4(false), fHasOverrideDir5(false), fTimer(nullptr), fHasRaisedError(false), fNoticeCount(0),
-      fTapDelay(0.f), fIdleTimer(true), fDevice(nullptr), fSystemInfo(nullptr), fPreferenceStore(nullptr)
+      fTapDelay(0.f), fIdleTimer(true), fDevice(nullptr), fSystemInfo(nullptr), fPreferenceStore(nullptr),
+      fURLLoader(new URLLoader()), fReachabilityNotifier(nullptr), fPluginContext(nullptr)
 {
+    fReachabilityNotifier = new LinuxReachabilityNotifier(*fURLLoader);
+    fPluginContext = new LinuxPluginContext(*this);
     while (fResourceDir.size() > 1 && fResourceDir.back() == '/') {
         fResourceDir.pop_back();
     }
@@ -83,6 +90,9 @@ LinuxPlatform::~LinuxPlatform()
     delete fSystemInfo;
     delete fDevice;
     delete fPreferenceStore;
+    delete fPluginContext;
+    delete fReachabilityNotifier;
+    delete fURLLoader;
     Vex_AllocatorDestroy(fAllocator);
 }
 
@@ -527,11 +537,14 @@ void* LinuxPlatform::NetworkDownload(lua_State*, const char*, const char*, LuaRe
     return nullptr;
 }
 
-PlatformReachability* LinuxPlatform::CreateReachability(const LuaResource&, int, const char*) const
+NetworkReachability* LinuxPlatform::CreateReachability(const LuaResource& resource, int, const char* address) const
 {
-    return nullptr;
+    if (!address || !*address || !resource.GetLuaState()) {
+        return nullptr;
+    }
+    return new LinuxNetworkReachability(resource.GetToken(), resource.GetLuaState(), address, fReachabilityNotifier);
 }
 
-bool LinuxPlatform::SupportsNetworkStatus() const { return false; }
+bool LinuxPlatform::SupportsNetworkStatus() const { return true; }
 
 } // namespace Vex

@@ -16,7 +16,10 @@ namespace Vex {
 
 class LinuxDevice;
 class LinuxGLContext;
+class LinuxPluginContext;
 class LinuxPreferenceStore;
+class LinuxReachabilityNotifier;
+class URLLoader;
 class LinuxSystemInfo;
 class LinuxTimer;
 
@@ -54,6 +57,13 @@ public:
     // True when the name is acceptable inside a base directory: not absolute
     // and without a ".." component.
     static bool IsContainedName(const char* filename);
+
+    // The URL loader that the view services every frame, and the change
+    // notifications of the reachability monitors (read while servicing it).
+    URLLoader& GetURLLoader() const { return *fURLLoader; }
+    LinuxReachabilityNotifier* GetReachabilityNotifier() const { return fReachabilityNotifier; }
+    // What native plug-ins get as their context.
+    LinuxPluginContext* GetPluginContext() const { return fPluginContext; }
 
     // The device services (GetDevice) with their Linux-only operations.
     LinuxDevice& GetLinuxDevice() const { return *fDevice; }
@@ -146,7 +156,7 @@ public:
                          int optionsIndex) const override;
     void* NetworkDownload(lua_State* L, const char* url, const char* method, LuaResource* listener, int optionsIndex,
                           const char* filename, Directory baseDir) const override;
-    PlatformReachability* CreateReachability(const LuaResource& resource, int type,
+    NetworkReachability* CreateReachability(const LuaResource& resource, int type,
                                              const char* address) const override;
     bool SupportsNetworkStatus() const override;
     bool ValidateResourceFile(const char* filename, int size) const override;
@@ -180,6 +190,9 @@ private:
     LinuxSystemInfo* fSystemInfo;
     LinuxPreferenceStore* fPreferenceStore;  // null without a data directory
     LinuxCrypto fCrypto;
+    URLLoader* fURLLoader;
+    LinuxReachabilityNotifier* fReachabilityNotifier;
+    LinuxPluginContext* fPluginContext;
 };
 
 } // namespace Vex

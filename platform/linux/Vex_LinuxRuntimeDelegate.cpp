@@ -1,8 +1,18 @@
 #include "Vex_LinuxRuntimeDelegate.h"
 
+#include "Vex_LinuxLoader.h"
+#include "Vex_LuaContext.h"
+#include "Vex_Runtime.h"
+
 #include "lua.h"
 
 namespace Vex {
+
+void LinuxRuntimeDelegate::DidInitLuaLibraries(const Runtime& sender) const
+{
+    lua_State* L = sender.VMContext().L();
+    Tavrin::LinuxLoader::Register(L, fPluginContext);
+}
 
 void LinuxRuntimeDelegate::DidLoadConfig(const Runtime&, lua_State* L) const
 {

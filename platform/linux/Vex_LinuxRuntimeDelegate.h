@@ -10,7 +10,14 @@ namespace Vex {
 class LinuxRuntimeDelegate : public MRuntimeDelegate {
 public:
     // appId is the application's identifier (given to games without one).
-    explicit LinuxRuntimeDelegate(const std::string& appId) : fAppId(appId) {}
+    explicit LinuxRuntimeDelegate(const std::string& appId) : fAppId(appId), fPluginContext(nullptr) {}
+
+    // The context handed to native plug-ins (none by default).
+    void SetPluginContext(void* context) { fPluginContext = context; }
+
+    // The plug-in context becomes the state's and the symbol search joins
+    // package.loaders.
+    void DidInitLuaLibraries(const Runtime& sender) const override;
 
     // Sets application.metadata.appId when the configuration gave no string
     // (creating both tables when missing); leaves the stack as it was.
@@ -18,6 +25,7 @@ public:
 
 private:
     std::string fAppId;
+    void* fPluginContext;
 };
 
 } // namespace Vex

@@ -6,6 +6,8 @@
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxInput.h"
 #include "Vex_LinuxPlatform.h"
+#include "Vex_LinuxPluginContext.h"
+#include "Vex_LinuxReachability.h"
 #include "Vex_LinuxRuntimeDelegate.h"
 #include "Vex_LinuxScreenshot.h"
 #include "Vex_LinuxTimer.h"
@@ -18,6 +20,7 @@
 #include "Vex_RuntimeDisplay.h"
 #include "Vex_RuntimeEvents.h"
 #include "Vex_Time.h"
+#include "Vex_URLLoader.h"
 
 #include <SDL.h>
 
@@ -27,17 +30,19 @@ namespace Vex {
 
 namespace {
 
-void SleepUntil(U64 deadline)
+// Services the URL loader (and the descriptors it watches) until deadline:
+// transfers make progress and report while the loop would otherwise sleep.
+void ServiceUntil(URLLoader& loader, U64 deadline)
 {
-    const U64 now = Vex_GetAbsoluteTime();
-    if (deadline <= now) {
-        return;
+    loader.Service(0);
+    for (;;) {
+        const U64 now = Vex_GetAbsoluteTime();
+        if (deadline <= now) {
+            return;
+        }
+        const U64 wait = deadline - now;
+        loader.Service((int)((wait + 999999u) / 1000000u));
     }
-    const U64 wait = deadline - now;
-    struct timespec t;
-    t.tv_sec = (time_t)(wait / 1000000000u);
-    t.tv_nsec = (long)(wait % 1000000000u);
-    nanosleep(&t, nullptr);
 }
 
 } // namespace
@@ -73,6 +78,7 @@ bool LinuxView::Start()
     fPlatform->SetPointScale(fOptions.scale);
     fPlatform->GetLinuxDevice().Probe();
     fDelegate = new LinuxRuntimeDelegate(fOptions.appId);
+    fDelegate->SetPluginContext(fPlatform->GetPluginContext());
     fRuntime = new Runtime(*fPlatform);
     if (!fRuntime->IsValid()) {
         return false;
@@ -129,16 +135,19 @@ void LinuxView::Loop()
     for (long tick = 1; !fQuit && (fOptions.frames < 0 || tick < fOptions.frames); ++tick) {
         LinuxTimer* timer = fPlatform->GetTimer();
         const U32 interval = timer ? timer->GetInterval() : 33;
+        // The network keeps loading (and reporting) also while suspended.
         if (fOptions.fixedStep) {
             fClock.AdvanceMilliseconds(interval);
+            fPlatform->GetURLLoader().Service(0);
         } else {
             deadline += (U64)interval * 1000000u;
             const U64 now = Vex_GetAbsoluteTime();
             if (deadline + (U64)interval * 1000000u < now) {
                 deadline = now;  // fell far behind: do not try to catch up
             }
-            SleepUntil(deadline);
+            ServiceUntil(fPlatform->GetURLLoader(), deadline);
         }
+        fPlatform->GetReachabilityNotifier()->Poll();
 
         PumpEvents();
         if (LinuxAudioSessionManager* session = LinuxAudioSessionManager::GetLinuxInstance()) {

@@ -291,7 +291,7 @@ void RunGame(const std::string& name, const GameRunOptions& options)
         }
     }
 
-    Environment env;
+    Environment env = options.env;
     for (const auto& e : expect.env) {
         env.emplace_back(e.first, ReplaceAll(e.second, "{game}", gameDir));
     }

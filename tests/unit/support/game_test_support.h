@@ -95,6 +95,8 @@ struct GameRunOptions {
     std::string dataPrefix;
     // The contents of each "@font" file (a game with "@font" fails without it).
     std::function<std::string()> fontFile;
+    // Environment variables given to every run (before expect.txt's "@env").
+    Environment env;
 };
 
 // Runs tests/games/<name> as expect.txt says, every run, and reports what does

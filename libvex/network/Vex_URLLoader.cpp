@@ -1,0 +1,163 @@
+#include "Vex_URLLoader.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace Vex {
+
+namespace {
+
+void InitializeCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+URLLoader::Transfer::Transfer()
+{
+    InitializeCurl();
+    fHandle = curl_easy_init();
+    curl_easy_setopt(fHandle, CURLOPT_PRIVATE, this);
+}
+
+URLLoader::Transfer::~Transfer()
+{
+    curl_easy_cleanup(fHandle);
+}
+
+URLLoader::URLLoader() : fMulti(nullptr), fDepth(0)
+{
+    InitializeCurl();
+    fMulti = curl_multi_init();
+}
+
+URLLoader::~URLLoader()
+{
+    for (Transfer* transfer : fActive) {
+        curl_multi_remove_handle(fMulti, transfer->Handle());
+    }
+    fActive.clear();
+    for (Transfer* transfer : fRetired) {
+        delete transfer;
+    }
+    fRetired.clear();
+    curl_multi_cleanup(fMulti);
+}
+
+bool URLLoader::Start(Transfer* transfer)
+{
+    if (!transfer || !transfer->Handle() || IsActive(transfer)) {
+        return false;
+    }
+    if (curl_multi_add_handle(fMulti, transfer->Handle()) != CURLM_OK) {
+        return false;
+    }
+    fActive.insert(transfer);
+    return true;
+}
+
+void URLLoader::Retire(Transfer* transfer)
+{
+    if (!transfer) {
+        return;
+    }
+    if (fActive.erase(transfer)) {
+        curl_multi_remove_handle(fMulti, transfer->Handle());
+    }
+    if (fDepth > 0) {
+        if (std::find(fRetired.begin(), fRetired.end(), transfer) == fRetired.end()) {
+            fRetired.push_back(transfer);
+        }
+    } else {
+        delete transfer;
+    }
+}
+
+void URLLoader::Watch(int fd, std::function<void()> onReadable)
+{
+    Unwatch(fd);
+    fWatched.push_back(Watched{fd, std::move(onReadable)});
+}
+
+void URLLoader::Unwatch(int fd)
+{
+    fWatched.erase(std::remove_if(fWatched.begin(), fWatched.end(), [fd](const Watched& w) { return w.fd == fd; }),
+                   fWatched.end());
+}
+
+void URLLoader::Service(int timeoutMs)
+{
+    ++fDepth;
+    std::vector<curl_waitfd> extra;
+    extra.reserve(fWatched.size());
+    for (const Watched& w : fWatched) {
+        extra.push_back(curl_waitfd{w.fd, CURL_WAIT_POLLIN, 0});
+    }
+    int ready = 0;
+    curl_multi_poll(fMulti, extra.empty() ? nullptr : extra.data(), (unsigned)extra.size(),
+                    timeoutMs > 0 ? timeoutMs : 0, &ready);
+    for (const curl_waitfd& w : extra) {
+        if (!(w.revents & CURL_WAIT_POLLIN)) {
+            continue;
+        }
+        for (const Watched& watched : std::vector<Watched>(fWatched)) {
+            if (watched.fd == w.fd) {
+                watched.onReadable();
+            }
+        }
+    }
+
+    int running = 0;
+    curl_multi_perform(fMulti, &running);
+
+    std::map<Transfer*, CURLcode> done;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(fMulti, &queued)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        void* owner = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        if (owner) {
+            done[static_cast<Transfer*>(owner)] = message->data.result;
+        }
+    }
+
+    // Listeners may start or retire transfers while this runs.
+    const std::vector<Transfer*> snapshot(fActive.begin(), fActive.end());
+    for (Transfer* transfer : snapshot) {
+        if (!IsActive(transfer)) {
+            continue;
+        }
+        const auto found = done.find(transfer);
+        if (found == done.end()) {
+            transfer->Update(false, CURLE_OK, nullptr);
+            continue;
+        }
+        fActive.erase(transfer);
+        curl_multi_remove_handle(fMulti, transfer->Handle());
+        transfer->Update(true, found->second, curl_easy_strerror(found->second));
+    }
+    Drain();
+}
+
+void URLLoader::Drain()
+{
+    if (--fDepth > 0) {
+        return;
+    }
+    while (!fRetired.empty()) {
+        std::vector<Transfer*> retired;
+        retired.swap(fRetired);
+        for (Transfer* transfer : retired) {
+            delete transfer;
+        }
+    }
+}
+
+} // namespace Vex

@@ -1,0 +1,24 @@
+// The plug-in context of the Linux program: what the built-in plug-ins reach
+// of the platform (its URL loader, reachability monitors and the system's
+// connection status).
+#pragma once
+
+#include "Vex_PluginContext.h"
+
+namespace Vex {
+
+class LinuxPlatform;
+
+class LinuxPluginContext : public PluginContext {
+public:
+    explicit LinuxPluginContext(const LinuxPlatform& platform) : fPlatform(platform) {}
+
+    URLLoader* GetURLLoader() const override;
+    Tavrin::PlatformReachability* CreateReachability(lua_State* L, const char* address) const override;
+    void GetConnectionStatus(bool& isConnected, bool& isMobile) const override;
+
+private:
+    const LinuxPlatform& fPlatform;
+};
+
+} // namespace Vex
