@@ -46,6 +46,13 @@ end)
 ball:addEventListener("collision", function(event)
     return true
 end)
+-- Where the resting box touches the ground, as each flag setting reports it.
+local position = {}
+box:addEventListener("preCollision", function(event)
+    if event.other == ground then
+        position.x, position.y = event.x, event.y
+    end
+end)
 local post = 0
 box:addEventListener("postCollision", function(event)
     if event.force > 0 then post = post + 1 end
@@ -80,5 +87,25 @@ Runtime:addEventListener("enterFrame", function()
         local any = physics.rayCast(0, 350, 320, 350, "any")
         check("any ray", any and #any == 1)
         check("a ray that misses", physics.rayCast(0, 0, 320, 0) == nil)
+        local sorted = physics.rayCast(320, 350, 0, 350, "sorted")
+        check("sorted ray: nearer first", sorted and #sorted == 1 and sorted[1].fraction > 0, sorted and #sorted)
+        local down = physics.rayCast(60, 0, 60, 480, "sorted")
+        check("sorted ray across two bodies", down and #down == 2 and down[1].object == box and
+              down[2].object == ground and down[1].fraction < down[2].fraction, down and #down)
+        physics.setReportCollisionsInContentCoordinates(true)
+        -- An awake box keeps being solved against the ground.
+        box.isSleepingAllowed = false
+    elseif frame == 41 then
+        check("first contact point in content coordinates",
+              (math.abs(position.x - 40) < 1 or math.abs(position.x - 80) < 1) and math.abs(position.y - 390) < 1,
+              position.x .. "," .. position.y)
+        physics.setAverageCollisionPositions(true)
+    elseif frame == 42 then
+        check("averaged contact points", math.abs(position.x - 60) < 1 and math.abs(position.y - 390) < 1,
+              position.x .. "," .. position.y)
+        physics.setReportCollisionsInContentCoordinates(false)
+    elseif frame == 43 then
+        check("local manifold points are not content coordinates", math.abs(position.y - 390) > 10,
+              position.x .. "," .. position.y)
     end
 end)
