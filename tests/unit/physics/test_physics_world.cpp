@@ -97,6 +97,34 @@ TEST_F(PhysicsWorldTest, VariableSteppingCarriesTheRemainderAndBoundsLongFrames)
     }
 }
 
+TEST_F(PhysicsWorldTest, TheStepHookRunsInsideTheLockedStep)
+{
+    struct Hook : Vex::MPhysicsStepHook {
+        int calls = 0;
+        bool locked = false;
+        float dt = 0.0f;
+        int velocityIterations = 0;
+        void WillSolve(b2World& world, float step, int velocity, int) override
+        {
+            ++calls;
+            locked = world.IsLocked();
+            dt = step;
+            velocityIterations = velocity;
+        }
+    } hook;
+    World().SetStepHook(&hook);
+    World().Start(*fRuntime, false);
+    World().SetTimeScale(0.5f);
+    World().Step(1000.0);
+    World().Pause();
+    World().Step(2000.0);
+    EXPECT_EQ(1, hook.calls);
+    EXPECT_TRUE(hook.locked);
+    EXPECT_FLOAT_EQ(0.5f / 30.0f, hook.dt);
+    EXPECT_EQ(8, hook.velocityIterations);
+    World().SetStepHook(nullptr);
+}
+
 TEST_F(PhysicsWorldTest, RunTimeTeardownWithBodiesAndStopClearsTheWorld)
 {
     World().Start(*fRuntime, false);
