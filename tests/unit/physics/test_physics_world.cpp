@@ -183,6 +183,30 @@ TEST(PhysicsOutline, ChecksAndCutsOutlines)
     }
 }
 
+TEST(PhysicsOutline, AStarLosesOneSpikeAtATime)
+{
+    // Each cut through a reflex corner takes off one spike (with a sliver of
+    // the core): 101 convex pieces, without reaching the queue's limit.
+    Piece star;
+    const int spikes = 100;
+    for (int i = 0; i < 2 * spikes; ++i) {
+        const float a = 3.14159265f * i / spikes;
+        const float r = (i % 2) ? 40.0f : 100.0f;
+        star.push_back(b2Vec2(r * std::cos(a), r * std::sin(a)));
+    }
+    ASSERT_TRUE(Vex::PhysicsOutline::IsValid(star));
+    bool cutShort = true;
+    const std::vector<Piece> pieces = Vex::PhysicsOutline::Decompose(star, &cutShort);
+    EXPECT_FALSE(cutShort);
+    ASSERT_EQ((size_t)spikes + 1, pieces.size());
+    for (const Piece& p : pieces) {
+        for (size_t i = 0; i < p.size(); ++i) {
+            const b2Vec2 a = p[i], b = p[(i + 1) % p.size()], d = p[(i + 2) % p.size()];
+            EXPECT_GE(b2Cross(b - a, d - a), -1e-2f);
+        }
+    }
+}
+
 TEST(PhysicsOutline, FixturesTakeTheFirstEightPointsAndNumberOn)
 {
     b2World world(b2Vec2(0, 0));
