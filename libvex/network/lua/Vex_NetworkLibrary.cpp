@@ -477,6 +477,9 @@ std::unique_ptr<NetworkRequestParameters> NetworkLibrary::ParseParameters(lua_St
         TavrinLuaRef ref = TavrinLuaNewRef(L, index);
         p->fLuaCallback.reset(new LuaCallback(L, ref));
         ++index;
+    } else if (lua_isnil(L, index) && !lua_isnone(L, index + 1)) {
+        // An explicit nil listener still holds its place: the params follow it.
+        ++index;
     }
     if (lua_istable(L, index)) {
         ParseParamsTable(L, index, p.get());

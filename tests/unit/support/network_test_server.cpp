@@ -36,8 +36,8 @@ bool NetworkTestServer::Start(std::string& error)
     fDirectory = pattern;
     fCertificate = fDirectory + "/cert.pem";
     const std::string key = fDirectory + "/key.pem";
-    const std::string openssl = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                                "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+    const std::string openssl = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+                                "-addext subjectAltName=DNS:localhost -keyout '" +
                                 key + "' -out '" + fCertificate + "' >/dev/null 2>&1";
     if (std::system(openssl.c_str()) != 0) {
         error = "openssl could not make the certificate";

@@ -1,6 +1,6 @@
 // The local HTTP and HTTPS server of the network tests (tests/network/
 // test_server.py): started on 127.0.0.1 with free ports, with a self-signed
-// certificate made by openssl for 127.0.0.1 and localhost, and stopped when
+// certificate made by openssl for the name localhost only, and stopped when
 // the object goes.
 #pragma once
 
