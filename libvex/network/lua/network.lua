@@ -12,10 +12,10 @@ local upper = string.upper
 local standardMethods = { GET = true, PUT = true, POST = true, HEAD = true, DELETE = true, PATCH = true }
 local warnedMethods = {}
 
--- Raises at the game's call (level 3: this function, the library function, the game).
-local function check(fname, value, name, expected, allowed)
+-- Raises at the game's call: level is the game's, counted from this function.
+local function check(fname, value, name, expected, allowed, level)
 	if value ~= nil and not allowed[type(value)] then
-		error(fname .. ": '" .. name .. "' parameter must be " .. expected .. " (got " .. type(value) .. ")", 3)
+		error(fname .. ": '" .. name .. "' parameter must be " .. expected .. " (got " .. type(value) .. ")", level or 4)
 	end
 end
 
@@ -84,7 +84,7 @@ function lib.upload(url, method, listener, params, filename, baseDirectory, cont
 	end
 	checkCommon("network.upload", url, method, listener, params)
 	checkFile("network.upload", filename, baseDirectory)
-	check("network.upload", contentType, "contentType", "a string", isString)
+	check("network.upload", contentType, "contentType", "a string", isString, 3)
 	params = params or {}
 	params.progress = params.progress and "upload" or nil
 	params.body = params.body or {}

@@ -1,0 +1,32 @@
+-- Status listeners for an IPv4 address, an IPv6 address and a host name: the
+-- first "networkStatus" event within 5 seconds with the address as given, a
+-- replaced listener that hears nothing, and a removed one that hears nothing.
+local started = system.getTimer()
+local heard, lines = {}, {}
+local expected = 3
+
+local function listener(label)
+	return function(e)
+		if heard[label] then return end
+		heard[label] = true
+		lines[#lines + 1] = string.format("T: %s name=%s address=%s reachable=%s wifi=%s cellular=%s required=%s onDemand=%s intervention=%s within5s=%s",
+			label, e.name, e.address, tostring(e.isReachable), tostring(e.isReachableViaWiFi),
+			tostring(e.isReachableViaCellular), tostring(e.isConnectionRequired), tostring(e.isConnectionOnDemand),
+			tostring(e.isInteractionRequired), tostring(system.getTimer() - started < 5600))
+		expected = expected - 1
+		if expected == 0 then
+			table.sort(lines)
+			for _, line in ipairs(lines) do print(line) end
+			os.exit(0)
+		end
+	end
+end
+
+network.setStatusListener("127.0.0.1", function() print("T: the replaced listener heard an event") end)
+network.setStatusListener("127.0.0.1", listener("ipv4"))
+network.setStatusListener("::1", listener("ipv6"))
+local byName = listener("name")
+network.setStatusListener("localhost", { networkStatus = function(self, e) byName(e) end })
+network.setStatusListener("192.0.2.1", function() print("T: the removed listener heard an event") end)
+network.setStatusListener("192.0.2.1", nil)
+network.setStatusListener("never.listened.invalid", nil)
