@@ -12,6 +12,7 @@
 #include "Vex_MPlatform.h"
 #include "Vex_MPlatformDevice.h"
 #include "Vex_Runtime.h"
+#include "Vex_Scene.h"
 #include "Vex_StageObject.h"
 #include "Vex_String.h"
 #include "Vex_StringHash.h"
@@ -419,9 +420,12 @@ void AppendGeometricProperties(DisplayObject& object, String& out)
     }
 }
 
-// Replaces the parent's listing on the top by format(own, parent).
-void ComposeListing(lua_State* L, const LuaProxyVTable& kindTable, const MLuaProxyable& object,
-                    const char* const keys[], int count)
+LuaDisplayObjectProxyVTable::MaskLoader sMaskLoader = nullptr;
+
+} // namespace
+
+void LuaDisplayObjectProxyVTable::ComposeKindListing(lua_State* L, const LuaProxyVTable& kindTable,
+                                                     const MLuaProxyable& object, const char* const keys[], int count)
 {
     String own;
     kindTable.DumpObjectProperties(L, object, keys, count, own);
@@ -437,10 +441,6 @@ void ComposeListing(lua_State* L, const LuaProxyVTable& kindTable, const MLuaPro
     lua_pop(L, 1);
     lua_pushstring(L, text.GetString() ? text.GetString() : "");
 }
-
-LuaDisplayObjectProxyVTable::MaskLoader sMaskLoader = nullptr;
-
-} // namespace
 
 // ----------------------------------------------------------------------------
 // Display objects
@@ -724,7 +724,7 @@ int LuaGroupObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& pr
     if (result != 1 || strcmp(key, "_properties") != 0) {
         return result;
     }
-    ComposeListing(L, object.GetProxyVTable(), proxyable, kGroupKeys, kNumGroupKeys);
+    ComposeKindListing(L, object.GetProxyVTable(), proxyable, kGroupKeys, kNumGroupKeys);
     return 1;
 }
 
@@ -816,6 +816,7 @@ int LuaGroupObjectProxyVTable::Remove(lua_State* L, GroupObject* group, int inde
     child->PushProxy(L);
 
     Display& display = stage->GetDisplay();
+    display.GetScene().DidRemoveObject(*child);
     StageObject* orphanage =
         child->IsProperty(DisplayObject::PropInHitTest) ? display.HitTestOrphanage() : display.Orphanage();
     orphanage->Insert(-1, child, false);
@@ -855,7 +856,7 @@ int LuaStageObjectProxyVTable::ValueForKey(lua_State* L, const MLuaProxyable& pr
     if (result != 1 || strcmp(key, "_properties") != 0) {
         return result;
     }
-    ComposeListing(L, object.GetProxyVTable(), proxyable, kStageKeys, kNumStageKeys);
+    ComposeKindListing(L, object.GetProxyVTable(), proxyable, kStageKeys, kNumStageKeys);
     return 1;
 }
 

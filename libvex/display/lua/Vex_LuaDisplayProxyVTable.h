@@ -32,6 +32,11 @@ public:
     // table without a live object.
     static DisplayObject* ToDisplayObject(lua_State* L, int index);
 
+    // Replaces the parent kind's "_properties" listing on the stack top by
+    // "{ own, parent }", own being the listing of keys through kindTable.
+    static void ComposeKindListing(lua_State* L, const LuaProxyVTable& kindTable, const MLuaProxyable& object,
+                               const char* const keys[], int count);
+
     // Makes the mask of object:setMask(maskFile) from the "FilePath"
     // userdata at index (raising the standard argument error for another
     // userdata); null when the file gives no mask. Installed by the mask

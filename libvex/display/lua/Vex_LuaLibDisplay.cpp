@@ -1,4 +1,5 @@
 #include "Vex_LuaLibDisplay.h"
+#include "Vex_LuaLibDisplayEmitter.h"
 #include "Vex_LuaLibDisplayImages.h"
 #include "Vex_LuaLibDisplayShapes.h"
 #include "Vex_Paint.h"
@@ -6,6 +7,7 @@
 
 #include "Vex_Display.h"
 #include "Vex_DisplayDefaults.h"
+#include "Vex_EmitterObject.h"
 #include "Vex_DisplayObject.h"
 #include "Vex_GroupObject.h"
 #include "Vex_Lua.h"
@@ -184,15 +186,8 @@ const char* StringForTextureWrap(U8 wrap)
 
 U8 EmitterMappingForValue(lua_State* L, int index)
 {
-    static const char* const kNames[] = {"legacy",     "rescale",    "rescaleX",   "rescaleY",
-                                         "rescaleMin", "rescaleMax", "rescaleMean"};
     const char* name = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
-    for (U8 i = 0; name && i < sizeof kNames / sizeof kNames[0]; ++i) {
-        if (strcmp(name, kNames[i]) == 0) {
-            return i;
-        }
-    }
-    return 0;
+    return (U8)EmitterObject::MappingForString(name, EmitterObject::kLegacy);
 }
 
 // The boolean defaults: name, getter, setter.
@@ -570,6 +565,7 @@ int LuaLibDisplay::Open(lua_State* L)
     LuaLibDisplayShapes::Register(L, library, display);
     LuaLibDisplayText::Register(L, library, display);
     LuaLibDisplayImages::Register(L, library, display);
+    LuaLibDisplayEmitter::Register(L, library, display);
 
     if (display) {
         display->GetProfilingState().RegisterFunctions(L);

@@ -227,6 +227,14 @@ void Scene::RemoveUpdatable(MUpdatable* object)
     fUpdatables.erase(object);
 }
 
+void Scene::DidRemoveObject(const DisplayObject& object)
+{
+    const std::set<MUpdatable*> current = fUpdatables;
+    for (MUpdatable* updatable : current) {
+        updatable->DidRemoveObject(object);
+    }
+}
+
 void Scene::SetProxyInvalidator(ProxyInvalidator invalidator)
 {
     sProxyInvalidator = invalidator;

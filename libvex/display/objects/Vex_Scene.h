@@ -26,6 +26,8 @@ class StageObject;
 class MUpdatable {
 public:
     virtual void QueueUpdate() = 0;
+    // object (and what it holds) was just taken out of the display tree.
+    virtual void DidRemoveObject(const DisplayObject& object) {}
 
 protected:
     virtual ~MUpdatable() = default;
@@ -61,6 +63,8 @@ public:
     void QueueUpdatables();
     void AddUpdatable(MUpdatable* object);
     void RemoveUpdatable(MUpdatable* object);
+    // Tells every updatable that object was removed from the tree.
+    void DidRemoveObject(const DisplayObject& object);
     size_t GetUpdatableCount() const { return fUpdatables.size(); }
 
     StageObject& GetCurrentStage() const { return *fCurrentStage; }

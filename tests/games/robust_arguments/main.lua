@@ -77,6 +77,11 @@ for _, v in ipairs(badValues) do
     try(display.newText, { text = v, x = v, y = v, width = v, height = v, font = v, fontSize = v, align = v })
     try(graphics.newTexture, { type = "canvas", width = v, height = v })
     try(display.newMesh, { vertices = { 0, 0, 1, 0, 0, 1, 1, 1 }, indices = { 1, 2, v, 5, 0, -1 }, mode = "indexed" })
+    keep(try(display.newEmitter, {
+        textureFileName = "sheet.png", maxParticles = v, particleLifespan = v, duration = v, emitterType = v,
+        emitterMapping = v, absolutePosition = v, speed = v, startParticleSize = v, blendFuncSource = v,
+    }))
+    try(display.newEmitter, { textureFileName = v, maxParticles = 4, particleLifespan = 1 }, v)
 end
 for _, sequence in ipairs(sequences) do
     keep(try(display.newSprite, sheet, sequence))
@@ -107,6 +112,7 @@ local objects = {
     display.newContainer(group, 10, 10), display.newMesh{ parent = group, vertices = { 0, 0, 10, 0, 0, 10 } },
     display.newPolygon(group, 40, 40, { 0, 0, 10, 0, 0, 10 }), display.newRoundedRect(group, 50, 50, 10, 10, 2),
     display.newEmbossedText(group, "e", 60, 60, native.systemFont, 10),
+    display.newEmitter({ textureFileName = "sheet.png", maxParticles = 20, particleLifespan = 1, duration = -1 }),
 }
 for _, o in ipairs(made) do
     objects[#objects + 1] = o
@@ -115,14 +121,15 @@ local keys = {
     "fill", "stroke", "path", "anchorChildren", "mask", "maskX", "maskRotation", "x", "y", "rotation", "alpha",
     "isVisible", "width", "height", "text", "size", "font", "xScale", "anchorX", "strokeWidth", "blendMode",
     "numChildren", "parent", "contentBounds", "_properties", "frame", "sequence", "timeScale", "isHitTestable",
-    "anchorSegments", "strokeVertexCount", "pixelWidth", "cache", "wrapX",
+    "anchorSegments", "strokeVertexCount", "pixelWidth", "cache", "wrapX", "absolutePosition", "speed",
+    "emissionRateInParticlesPerSeconds", "particleLifespan", "maxParticles", "state",
 }
 local methods = {
     "setFillColor", "setStrokeColor", "insert", "remove", "translate", "scale", "rotate", "setMask",
     "setReferencePoint", "toFront", "toBack", "addEventListener", "removeEventListener", "dispatchEvent",
     "setTextColor", "setText", "setSize", "setEmbossColor", "append", "setFrame", "setSequence", "play", "pause",
     "localToContent", "contentToLocal", "setVertex", "getVertex", "setUV", "getUV", "setStrokeVertexColor",
-    "setFocus", "draw", "invalidate", "setBackground",
+    "setFocus", "draw", "invalidate", "setBackground", "start", "stop",
 }
 local paintKeys = {
     "r", "g", "b", "a", "blendMode", "blendEquation", "radius", "width", "height", "effect", "type", "filename",

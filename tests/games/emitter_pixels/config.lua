@@ -1,0 +1,1 @@
+application = { content = { width = 128, height = 128, fps = 30 } }
