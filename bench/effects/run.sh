@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Effects benchmark: a full-window image under "filter.blurGaussian" and under
+# "filter.bloom" (blur size 16 in both passes) in an 800 x 600 window under
+# Xvfb with Mesa's llvmpipe, beside the same two-pass blur and bloom written
+# for LOVE 11.4 with shaders and canvases; both report milliseconds per frame
+# and draw calls per frame, side by side.
+#
+#   bench/effects/run.sh
+#
+# BENCH_FRAMES (default 200) frames are measured after BENCH_WARMUP (30).
+# PLAYSHELL_BUILD names the build directory (default build/); it is built
+# when playshell is missing.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=${PLAYSHELL_BUILD:-$repo/build}
+frames=${BENCH_FRAMES:-200}
+warmup=${BENCH_WARMUP:-30}
+
+"$here/setup.sh"
+if [ ! -x "$build/platform/linux/playshell" ]; then
+  PLAYSHELL_BUILD="$build" "$repo/tools/build.sh"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for engine in playshell love; do
+  cp -r "$here/$engine" "$work/$engine"
+  cp "$here/image.png" "$work/$engine/"
+done
+
+export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+export BENCH_FRAMES=$frames BENCH_WARMUP=$warmup
+xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
+
+result() {  # result LINE KEY
+  sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"
+}
+
+renderer=$("${xvfb[@]}" "$build/platform/linux/playshell" --frames 1 --size 800x600 --data "$work/data" \
+  "$work/playshell" 2>&1 | sed -n 's/.*Platform: [^/]*\/[^/]*\/[^/]*\/ \([^/]*\) \/.*/\1/p' | head -n1)
+echo "effects: ${frames} frames after ${warmup}, 800x600 window under Xvfb, renderer: ${renderer:-unknown}"
+printf '%14s | %18s %12s | %18s %12s\n' "effect" "playshell ms/frame" "draw calls" "love 11.4 ms/frame" "draw calls"
+for effect in blurGaussian bloom; do
+  for engine in playshell love; do
+    if [ "$engine" = playshell ]; then
+      cmd=("$build/platform/linux/playshell" --fixed-step --size 800x600 --frames $((warmup + frames + 1))
+           --data "$work/data" "$work/playshell")
+    else
+      cmd=(love "$work/love")
+    fi
+    line=$(BENCH_EFFECT=$effect timeout 900 "${xvfb[@]}" "${cmd[@]}" 2>&1 | grep -m1 'RESULT' || true)
+    eval "${engine}_ms=\$(result \"\$line\" ms); ${engine}_draws=\$(result \"\$line\" draws)"
+  done
+  printf '%14s | %18s %12s | %18s %12s\n' "$effect" "${playshell_ms:-failed}" "${playshell_draws:--}" \
+    "${love_ms:-failed}" "${love_draws:--}"
+done
