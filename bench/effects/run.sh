@@ -17,7 +17,8 @@ build=${PLAYSHELL_BUILD:-$repo/build}
 frames=${BENCH_FRAMES:-200}
 warmup=${BENCH_WARMUP:-30}
 
-"$here/setup.sh"
+# The same bench-only packages as the sprite benchmark.
+"$here/../sprites/setup.sh"
 if [ ! -x "$build/platform/linux/playshell" ]; then
   PLAYSHELL_BUILD="$build" "$repo/tools/build.sh"
 fi
