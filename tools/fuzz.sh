@@ -12,7 +12,7 @@
 # under tests/fuzz/regressions/TARGET/ once it is fixed.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-targets=(archive bitmap chunk events prefs text)
+targets=(archive bitmap chunk events json prefs sound text)
 
 mode=run; target=all; seconds=60
 case "${1:-}" in

@@ -1,6 +1,6 @@
 # Builds the seed corpora from the project's own fixtures (cmake -P).
 # Inputs: SOURCE_DIR, BINARY_DIR, CORPUS.
-foreach(name archive bitmap chunk events prefs text)
+foreach(name archive bitmap chunk events json prefs sound text)
   file(REMOVE_RECURSE "${CORPUS}/${name}")
   file(MAKE_DIRECTORY "${CORPUS}/${name}")
 endforeach()
@@ -49,7 +49,7 @@ foreach(img IN LISTS images)
   endif()
 endforeach()
 # Hand-written seeds.
-foreach(name prefs text)
+foreach(name json prefs sound text)
   file(GLOB seeds "${SOURCE_DIR}/tests/fuzz/seeds/${name}/*")
   foreach(s IN LISTS seeds)
     get_filename_component(base "${s}" NAME)
