@@ -167,7 +167,9 @@ bool SndfileOpen(Sound_Sample* sample, const char* extension)
     sample->actual.channels = (uint8_t)channels;
     sample->actual.format = sample->desired.format ? sample->desired.format : (uint16_t)kSoundFormatS16LSB;
     const double seconds = data->info.frames > 0 ? (double)data->info.frames / data->info.samplerate : 0.0;
-    internal->totalTime = (int32_t)(seconds * 1000.0 + 0.5);
+    // A damaged header may claim more than a duration can hold: unknown then.
+    const double ms = seconds * 1000.0 + 0.5;
+    internal->totalTime = ms < 2147483647.0 ? (int32_t)ms : -1;
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Linked into the executables of sanitizer builds: the GL driver, its shader
 // compiler and fontconfig keep process-lifetime allocations that the leak
-// checker would otherwise report at exit. Leaks in our own code still fail.
+// checker would otherwise report at exit; libvorbis loses a codec set-up
+// when the sound library gives up on a damaged Ogg file. Leaks in our own
+// code still fail.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:swrast_dri.so\n"
@@ -11,7 +13,8 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libfontconfig\n"
            "leak:libSDL2\n"
            "leak:libX11\n"
-           "leak:libdbus\n";
+           "leak:libdbus\n"
+           "leak:libvorbis\n";
 }
 
 #ifdef PLAYSHELL_NO_LEAK_CHECK
