@@ -1,5 +1,7 @@
 #include "Vex_TextureFactory.h"
 
+#include <algorithm>
+
 #include "Vex_Display.h"
 #include "Vex_DisplayDefaults.h"
 #include "Vex_Paint.h"
@@ -119,7 +121,7 @@ SharedPtr<TextureResource> TextureFactory::CreateAndCache(PlatformBitmap* bitmap
         fPreloadQueue.emplace_back(resource, WeakPtr<TextureResource>(result));
     }
     if (cache) {
-        fCache[key] = WeakPtr<TextureResource>(result);
+        Cache(key, result);
         resource->SetKey(key);
     }
     return result;
@@ -176,7 +178,7 @@ SharedPtr<TextureResource> TextureFactory::FindOrCreateCanvas(const std::string&
     TextureResourceCanvas* canvas =
         TextureResourceCanvas::Create(*this, pixelWidth, pixelHeight, isMask, contentWidth, contentHeight);
     SharedPtr<TextureResource> result(canvas);
-    fCache[key] = WeakPtr<TextureResource>(result);
+    Cache(key, result);
     canvas->SetKey(key);
     return result;
 }
@@ -191,7 +193,7 @@ SharedPtr<TextureResource> TextureFactory::CreateExternal(const std::string& key
     TextureResourceExternal* resource = TextureResourceExternal::Create(
         *this, callbacks, userData, fDisplay.GetDefaults().IsExternalTextureRetina());
     SharedPtr<TextureResource> result(resource);
-    fCache[key] = WeakPtr<TextureResource>(result);
+    Cache(key, result);
     resource->SetKey(key);
     fExternalSet.insert(key);
     return result;
@@ -357,6 +359,22 @@ void TextureFactory::TeardownExternal()
 void TextureFactory::RemoveExternal(const std::string& key)
 {
     fExternalSet.erase(key);
+}
+
+void TextureFactory::Cache(const std::string& key, const SharedPtr<TextureResource>& result)
+{
+    fCache[key] = WeakPtr<TextureResource>(result);
+    if (fCache.size() < fCacheSweepAt) {
+        return;
+    }
+    for (auto it = fCache.begin(); it != fCache.end();) {
+        if (it->second.IsValid()) {
+            ++it;
+        } else {
+            it = fCache.erase(it);
+        }
+    }
+    fCacheSweepAt = std::max<size_t>(64, 2 * fCache.size());
 }
 
 SharedPtr<TextureResource> TextureFactory::Find(const std::string& key)

@@ -93,12 +93,16 @@ private:
     SharedPtr<TextureResource> CreateAndCache(PlatformBitmap* bitmap, const std::string& key, bool cache,
                                               bool retina);
     void ApplyDefaults(PlatformBitmap& bitmap) const;
+    // Caches result under key; entries of textures that are gone are swept
+    // whenever the cache has doubled since the last sweep.
+    void Cache(const std::string& key, const SharedPtr<TextureResource>& result);
 
     Display& fDisplay;
     std::map<std::string, SharedPtr<TextureResource>> fOwned;
     std::set<std::string> fUpdateSet;
     std::set<std::string> fExternalSet;
     std::map<std::string, WeakPtr<TextureResource>> fCache;
+    size_t fCacheSweepAt = 64;
     std::vector<std::pair<TextureResource*, WeakPtr<TextureResource>>> fPreloadQueue;
     WeakPtr<TextureResource> fDefault;
     WeakPtr<TextureResource> fContainerMask;

@@ -60,6 +60,24 @@ void ExpectFrame(const ImageSheet& sheet, int index, const Box& box)
     EXPECT_EQ(box.h, f->GetHeight()) << index;
 }
 
+TEST(TextureFactory, EntriesOfTexturesThatAreGoneDoNotAccumulate)
+{
+    DisplayRuntime r("texture-factory-sweep", "");
+    ASSERT_TRUE(r.IsReady()) << vextest::GLTestContext::Error();
+    TextureFactory& factory = r.Display().GetTextureFactory();
+
+    // A game making and releasing a canvas every frame: the cache stays
+    // bounded while one long-lived canvas keeps its entry.
+    SharedPtr<TextureResource> kept = factory.FindOrCreateCanvas("kept", 4, 4, false, 4, 4);
+    for (int i = 0; i < 2000; ++i) {
+        SharedPtr<TextureResource> canvas =
+            factory.FindOrCreateCanvas("canvas-" + std::to_string(i), 4, 4, false, 4, 4);
+        ASSERT_TRUE(canvas.NotNull());
+    }
+    EXPECT_LT(factory.GetCacheCount(), 200u);
+    EXPECT_EQ(kept.Get(), factory.Find("kept").Get());
+}
+
 TEST(TextureFactory, CacheIdentityExpiryAndKeptTextures)
 {
     DisplayRuntime r("texture-factory", "");
