@@ -11,6 +11,8 @@
 #include "Vex_LuaLibDisplay.h"
 #include "Vex_LuaLibDisplayText.h"
 #include "Vex_LuaLibSystem.h"
+#include "Vex_Outline.h"
+#include "Vex_PlatformBitmap.h"
 #include "Vex_TextureFactory.h"
 #include "Vex_TextureResource.h"
 
@@ -22,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Vex {
 
@@ -100,6 +103,79 @@ int NewImageSheet(lua_State* L)
 {
     Display& display = CheckDisplay(L);
     return ImageSheet::CreateAndPush(L, display.GetAllocator());
+}
+
+// graphics.newOutline(coarseness, filename [, baseDir]) or
+// graphics.newOutline(coarseness, imageSheet, frameIndex).
+int NewOutline(lua_State* L)
+{
+    Display& display = CheckDisplay(L);
+    Real coarseness = (Real)luaL_checknumber(L, 1);
+    BitmapPaint* paint = nullptr;
+    ImageSheetRef sheet;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER) {
+        const char* filename = luaL_checkstring(L, 2);
+        const MPlatform::Directory directory = lua_type(L, 3) == LUA_TLIGHTUSERDATA
+            ? LuaLibSystem::ToDirectory(L, 3, MPlatform::kResourceDir)
+            : MPlatform::kResourceDir;
+        paint = BitmapPaint::NewBitmap(display.GetRuntime(), filename, directory,
+                                       TextureFactory::kDynamicSelectionFlag);
+        if (!paint || !paint->GetBitmap()) {
+            delete paint;
+            return 0;
+        }
+        w = (int)paint->GetBitmap()->Width();
+        h = (int)paint->GetBitmap()->Height();
+    } else if (lua_type(L, 2) == LUA_TUSERDATA) {
+        sheet = ImageSheet::TestUserdata(L, 2);
+        const int index = (int)lua_tointeger(L, 3);
+        const ImageSheet::Frame* frame = sheet.NotNull() ? sheet->GetFrame(index < 2 ? 0 : index - 1) : nullptr;
+        const SharedPtr<TextureResource>& texture = sheet.NotNull() ? sheet->GetTextureResource() : SharedPtr<TextureResource>();
+        if (!frame || texture.IsNull() || !texture->GetBitmap() || !texture->GetWidth() || !texture->GetHeight()) {
+            return 0;
+        }
+        // Frames are in texture pixels; the bitmap may hold fewer (a
+        // downscaled image): the region follows the bitmap's scale.
+        const PlatformBitmap& bitmap = *texture->GetBitmap();
+        const double fx = double(bitmap.Width()) / texture->GetWidth();
+        const double fy = double(bitmap.Height()) / texture->GetHeight();
+        x = int(frame->GetX() * fx);
+        y = int(frame->GetY() * fy);
+        w = int(frame->GetWidth() * fx);
+        h = int(frame->GetHeight() * fy);
+    } else {
+        return 0;
+    }
+    const PlatformBitmap* bitmap = paint ? paint->GetBitmap() : sheet->GetTextureResource()->GetBitmap();
+    const U8* pixels = static_cast<const U8*>(bitmap->Bits(display.GetAllocator()));
+    std::vector<Vertex2> points;
+    if (pixels) {
+        OutlineSource source;
+        source.pixels = pixels;
+        source.width = (int)bitmap->Width();
+        source.height = (int)bitmap->Height();
+        source.bytesPerPixel = (int)PlatformBitmap::BytesPerPixel(bitmap->GetFormat());
+        source.rowBytes = size_t(source.width) * source.bytesPerPixel;
+        S32 alpha = -1;
+        PlatformBitmap::GetChannelOffsets(bitmap->GetFormat(), &alpha);
+        source.alphaIndex = alpha < 0 ? 0 : alpha;
+        points = TraceOutline(source, x, y, w, h, coarseness < 1.0f ? 1.0f : coarseness);
+    }
+    bitmap->FreeBits();
+    delete paint;
+    if (points.empty()) {
+        return 0;
+    }
+    lua_createtable(L, int(points.size() * 2), 0);
+    int i = 0;
+    for (const Vertex2& p : points) {
+        lua_pushnumber(L, p.x);
+        lua_rawseti(L, -2, ++i);
+        lua_pushnumber(L, p.y);
+        lua_rawseti(L, -2, ++i);
+    }
+    return 1;
 }
 
 int NewTexture(lua_State* L)
@@ -197,6 +273,7 @@ const luaL_Reg kFunctions[] = {
     {"newImageSheet", NewImageSheet},
     {"defineEffect", DefineEffect},
     {"listEffects", ListEffects},
+    {"newOutline", NewOutline},
     {"newTexture", NewTexture},
     {"releaseTextures", ReleaseTextures},
     {"undefineEffect", UndefineEffect},
