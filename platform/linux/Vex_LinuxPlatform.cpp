@@ -6,6 +6,7 @@
 #include "Vex_LinuxFont.h"
 #include "Vex_LinuxTextBitmap.h"
 #include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxHTTPRequest.h"
 #include "Vex_LinuxPluginContext.h"
 #include "Vex_LinuxPreferenceStore.h"
 #include "Vex_LinuxReachability.h"
@@ -90,6 +91,10 @@ LinuxPlatform::~LinuxPlatform()
     delete fSystemInfo;
     delete fDevice;
     delete fPreferenceStore;
+    for (LinuxHTTPRequest* request : fHTTPRequests) {
+        fURLLoader->Retire(request);
+    }
+    fHTTPRequests.clear();
     delete fPluginContext;
     delete fReachabilityNotifier;
     delete fURLLoader;
@@ -526,15 +531,42 @@ int LinuxPlatform::SetSync(lua_State*) const { return 0; }
 int LinuxPlatform::GetSync(lua_State*) const { return 0; }
 S32 LinuxPlatform::Reserved74() const { return 0; }
 
-void* LinuxPlatform::NetworkRequest(lua_State*, const char*, const char*, LuaResource*, int) const
+void* LinuxPlatform::NetworkRequest(lua_State* L, const char* url, const char* method, LuaResource* listener,
+                                    int optionsIndex) const
 {
-    return nullptr;
+    return StartHTTPRequest(L, url, method, listener, optionsIndex, std::string());
 }
 
-void* LinuxPlatform::NetworkDownload(lua_State*, const char*, const char*, LuaResource*, int, const char*,
-                                     Directory) const
+void* LinuxPlatform::NetworkDownload(lua_State* L, const char* url, const char* method, LuaResource* listener,
+                                     int optionsIndex, const char* filename, Directory baseDir) const
 {
-    return nullptr;
+    String path(fAllocator);
+    PathForFile(filename, baseDir, kDefaultPathFlags, path);
+    if (path.IsEmpty()) {
+        delete listener;  // no file to write: nothing starts
+        return nullptr;
+    }
+    return StartHTTPRequest(L, url, method, listener, optionsIndex, path.GetString());
+}
+
+void* LinuxPlatform::StartHTTPRequest(lua_State* L, const char* url, const char* method, LuaResource* listener,
+                                      int optionsIndex, const std::string& filePath) const
+{
+    if (!url) {
+        delete listener;
+        return nullptr;
+    }
+    LinuxHTTPRequest* request = new LinuxHTTPRequest(L, url, method, listener, optionsIndex, filePath);
+    request->SetOnEnd([this](LinuxHTTPRequest* ended) {
+        fHTTPRequests.erase(ended);
+        fURLLoader->Retire(ended);
+    });
+    if (!fURLLoader->Start(request)) {
+        delete request;
+        return nullptr;
+    }
+    fHTTPRequests.insert(request);
+    return request;
 }
 
 NetworkReachability* LinuxPlatform::CreateReachability(const LuaResource& resource, int, const char* address) const

@@ -10,12 +10,14 @@
 #include "Vex_LinuxCrypto.h"
 #include "Vex_MPlatform.h"
 
+#include <set>
 #include <string>
 
 namespace Vex {
 
 class LinuxDevice;
 class LinuxGLContext;
+class LinuxHTTPRequest;
 class LinuxPluginContext;
 class LinuxPreferenceStore;
 class LinuxReachabilityNotifier;
@@ -169,6 +171,9 @@ public:
     std::string AppendPathComponent(const char* filename, const std::string& directory) const override;
 
 private:
+    void* StartHTTPRequest(lua_State* L, const char* url, const char* method, LuaResource* listener,
+                           int optionsIndex, const std::string& filePath) const;
+
     // The caches directory's sub-folder, made on demand; empty when it cannot be.
     std::string CachesSubdirectory(const char* name) const;
 
@@ -193,6 +198,7 @@ private:
     URLLoader* fURLLoader;
     LinuxReachabilityNotifier* fReachabilityNotifier;
     LinuxPluginContext* fPluginContext;
+    mutable std::set<LinuxHTTPRequest*> fHTTPRequests;  // under way
 };
 
 } // namespace Vex
