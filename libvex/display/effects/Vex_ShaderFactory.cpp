@@ -449,10 +449,10 @@ Shader* ShaderFactory::RegisterPrototype(int kernel, const SharedPtr<ShaderResou
     return prototype;
 }
 
-bool ShaderFactory::ReadVertexData(int kernel, ShaderResource& resource)
+bool ShaderFactory::ForEachParameter(int kernel, const char* key, const std::function<void(int, int)>& read)
 {
     StackRestore restore(fL);
-    lua_getfield(fL, kernel, "vertexData");
+    lua_getfield(fL, kernel, key);
     if (!lua_istable(fL, -1)) {
         return false;
     }
@@ -463,49 +463,40 @@ bool ShaderFactory::ReadVertexData(int kernel, ShaderResource& resource)
         if (lua_istable(fL, -1)) {
             const int element = lua_gettop(fL);
             lua_getfield(fL, element, "index");
-            int index = (int)lua_tointeger(fL, -1);
-            index = index < 0 ? 0 : (index > 3 ? 3 : index);
-            lua_getfield(fL, element, "name");
-            if (lua_type(fL, -1) == LUA_TSTRING) {
-                resource.VertexDataMap()[lua_tostring(fL, -1)] = index;
-            }
-            lua_getfield(fL, element, "default");
-            resource.GetDefaultData()->SetVertexData(index, (float)lua_tonumber(fL, -1));
+            const int index = (int)lua_tointeger(fL, -1);
+            read(element, index < 0 ? 0 : (index > 3 ? 3 : index));
         }
         lua_settop(fL, list);
     }
     return true;
 }
 
+bool ShaderFactory::ReadVertexData(int kernel, ShaderResource& resource)
+{
+    return ForEachParameter(kernel, "vertexData", [&](int element, int index) {
+        lua_getfield(fL, element, "name");
+        if (lua_type(fL, -1) == LUA_TSTRING) {
+            resource.VertexDataMap()[lua_tostring(fL, -1)] = index;
+        }
+        lua_getfield(fL, element, "default");
+        resource.GetDefaultData()->SetVertexData(index, (float)lua_tonumber(fL, -1));
+    });
+}
+
 void ShaderFactory::ReadUniformData(int kernel, ShaderResource& resource)
 {
-    StackRestore restore(fL);
-    lua_getfield(fL, kernel, "uniformData");
-    if (!lua_istable(fL, -1)) {
-        return;
-    }
-    const int list = lua_gettop(fL);
-    const int n = (int)lua_objlen(fL, list);
-    for (int i = 1; i <= n; ++i) {
-        lua_rawgeti(fL, list, i);
-        if (lua_istable(fL, -1)) {
-            const int element = lua_gettop(fL);
-            lua_getfield(fL, element, "index");
-            int index = (int)lua_tointeger(fL, -1);
-            index = index < 0 ? 0 : (index > 3 ? 3 : index);
-            lua_getfield(fL, element, "type");
-            const int type = Uniform::DataTypeForString(lua_type(fL, -1) == LUA_TSTRING ? lua_tostring(fL, -1) : nullptr);
-            lua_getfield(fL, element, "name");
-            if (lua_type(fL, -1) == LUA_TSTRING) {
-                resource.UniformDataMaps()[lua_tostring(fL, -1)] = ShaderResource::UniformDataMap{index, type};
-            }
-            ShaderData* defaults = resource.GetDefaultData();
-            defaults->InitializeUniform(fAllocator, index, type);
-            lua_getfield(fL, element, "default");
-            defaults->SetUniform(fL, -1, index);
+    ForEachParameter(kernel, "uniformData", [&](int element, int index) {
+        lua_getfield(fL, element, "type");
+        const int type = Uniform::DataTypeForString(lua_type(fL, -1) == LUA_TSTRING ? lua_tostring(fL, -1) : nullptr);
+        lua_getfield(fL, element, "name");
+        if (lua_type(fL, -1) == LUA_TSTRING) {
+            resource.UniformDataMaps()[lua_tostring(fL, -1)] = ShaderResource::UniformDataMap{index, type};
         }
-        lua_settop(fL, list);
-    }
+        ShaderData* defaults = resource.GetDefaultData();
+        defaults->InitializeUniform(fAllocator, index, type);
+        lua_getfield(fL, element, "default");
+        defaults->SetUniform(fL, -1, index);
+    });
 }
 
 float ShaderFactory::ReadTimeTransformParameter(int table, const char* name, const char* func, float defaultValue)

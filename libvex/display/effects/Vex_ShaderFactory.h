@@ -12,6 +12,7 @@
 #include "Vex_SharedPtr.h"
 #include "Vex_ShaderTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ private:
     Shader* BuildShader(int category, const char* name, int localStubs);
     Shader* BuildGraph(int graphIndex, int localStubs, const char* effectName);
     Shader* RegisterPrototype(int kernelIndex, const SharedPtr<ShaderResource>& resource);
+    // Calls read(element index, slot 0..3) for each table of kernel[key];
+    // false when kernel[key] is not a table.
+    bool ForEachParameter(int kernelIndex, const char* key, const std::function<void(int, int)>& read);
     bool ReadVertexData(int kernelIndex, ShaderResource& resource);
     void ReadUniformData(int kernelIndex, ShaderResource& resource);
     void ReadTimeTransform(int kernelIndex, ShaderResource& resource);
