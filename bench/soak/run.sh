@@ -2,7 +2,7 @@
 # Soak: a game that creates and removes display objects, textures, image
 # sheets, text, masks and listeners every frame, run headless with
 # --fixed-step; prints the resident memory and Lua's memory every
-# SOAK_EVERY frames, and the growth after warm-up.
+# SOAK_EVERY frames, and the growth over the second half of the run.
 #
 #   bench/soak/run.sh [FRAMES]      (default 100000; SOAK_EVERY default 10000)
 #
@@ -39,6 +39,7 @@ awk -v secs=$((end - start)) '
   { rss[NR] = $5; lua[NR] = $8 }
   END {
     if (NR < 2) { print "soak: too few samples"; exit 1 }
-    printf "soak: %d samples in %d s; after warm-up (sample 2 to %d): resident %+.1f%%, lua %+.1f%%\n",
-      NR, secs, NR, (rss[NR] - rss[2]) * 100 / rss[2], (lua[NR] - lua[2]) * 100 / lua[2]
+    h = int((NR + 1) / 2)
+    printf "soak: %d samples in %d s; second half (sample %d to %d): resident %+.1f%%, lua %+.1f%%\n",
+      NR, secs, h, NR, (rss[NR] - rss[h]) * 100 / rss[h], (lua[NR] - lua[h]) * 100 / lua[h]
   }' "$work/samples.txt"
