@@ -15,6 +15,8 @@
 #include "Vex_LuaDisplayProxyVTable.h"
 #include "Vex_LuaHelpers.h"
 #include "Vex_LuaProxy.h"
+#include "Vex_LuaResource.h"
+#include "Vex_DeviceEvents.h"
 #include "Vex_MPlatform.h"
 #include "Vex_Profiling.h"
 #include "Vex_Renderer.h"
@@ -30,6 +32,7 @@
 #include "lua.h"
 #include "lauxlib.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace Vex {
@@ -354,6 +357,31 @@ int GetSafeAreaInsets(lua_State* L)
     return 4;
 }
 
+// display.colorSample(x, y, listener): the colour drawn at the content point,
+// delivered as a "colorSample" event before the call returns.
+int ColorSample(lua_State* L)
+{
+    Display* display = LuaLibDisplay::ToDisplay(L);
+    const Real x = (Real)lua_tonumber(L, 1);
+    const Real y = (Real)lua_tonumber(L, 2);
+    if (!Lua::IsListener(L, 3, ColorSampleEvent::kName)) {
+        char message[128];
+        snprintf(message, sizeof message, "ERROR: display.colorSample() requires a function, or an object able to "
+                 "respond to %s", ColorSampleEvent::kName);
+        return luaL_argerror(L, 3, message);
+    }
+    U32 color = 0;
+    if (display) {
+        display->ColorSample(x, y, color);
+    }
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    if (runtime) {
+        LuaResource listener(runtime->VMContext().GetStateHolder(), 3);
+        listener.DispatchEvent(ColorSampleEvent(color, x, y));
+    }
+    return 0;
+}
+
 int EnableStatistics(lua_State* L)
 {
     Display& display = CheckDisplay(L);
@@ -516,6 +544,7 @@ const luaL_Reg kFunctions[] = {
     {"getCurrentStage", GetCurrentStage},
     {"_collectOrphans", CollectOrphans},
     {"setStatusBar", SetStatusBar},
+    {"colorSample", ColorSample},
     {"setDrawMode", SetDrawMode},
     {"getSafeAreaInsets", GetSafeAreaInsets},
     {"enableStatistics", EnableStatistics},

@@ -18,6 +18,7 @@
 #include "Vex_String.h"
 #include "Vex_TextureFactory.h"
 #include "Vex_TextureResource.h"
+#include "Vex_Texture.h"
 #include "Vex_Time.h"
 
 #include "lua.h"
@@ -341,6 +342,60 @@ void Display::Render()
         fScene->Collect();
     }
     Profiling::AddEntry(scope, "Display::Render End");
+}
+
+bool Display::ColorSample(Real x, Real y, U32& color)
+{
+    color = 0;
+    if (!fRenderer || !fSurface || !(x == x) || !(y == y)) {
+        return false;
+    }
+    Rect bounds;
+    bounds.SetCenterAndSize(x, y, 1.0f, 1.0f);
+    bounds.Intersect(GetScreenContentBounds());
+    if (!bounds.NotEmpty() || bounds.xMin >= bounds.xMax || bounds.yMin >= bounds.yMax) {
+        return false;
+    }
+    Renderer& renderer = *fRenderer;
+    renderer.BeginFrame(0.1f, 0.1f, GetSx(), GetSy());
+    FrameBufferObject* previous = renderer.GetFrameBufferObject();
+    float savedView[16];
+    float savedProjection[16];
+    renderer.GetFrustum(savedView, savedProjection);
+    S32 vx, vy, vw, vh;
+    renderer.GetViewport(vx, vy, vw, vh);
+
+    float view[16];
+    float projection[16];
+    CreateViewMatrix(0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, view);
+    CreateOrthoMatrix(bounds.xMin, bounds.xMax, bounds.yMin, bounds.yMax, 0.0f, 1.0f, projection);
+    SharedPtr<TextureResource> texture = fTextureFactory->CreateCaptureTexture(
+        1, 1, Texture::kRGBA, Texture::kNearest, Texture::kClampToEdgeWrap, false);
+    FrameBufferObject* target = new FrameBufferObject(GetAllocator(), &texture->GetTexture());
+
+    renderer.SetFrameBufferObject(target);
+    renderer.PushMaskCount();
+    renderer.SetViewport(0, 0, 1, 1);
+    renderer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+    renderer.SetFrustum(view, projection);
+    fScene->RenderObject(renderer, *fSurface, *GetStage());
+    renderer.PopMaskCount();
+    renderer.EndFrame();
+    fSurface->SetCurrent();
+    renderer.Swap();
+    renderer.Render();
+
+    U8 pixel[4] = {0, 0, 0, 0};
+    fStream->CaptureFrameBuffer(pixel, 0, 0, 1, 1);
+    color = U32(pixel[0]) | (U32(pixel[1]) << 8) | (U32(pixel[2]) << 16) | (U32(pixel[3]) << 24);
+
+    renderer.SetViewport(vx, vy, vw, vh);
+    renderer.SetFrustum(savedView, savedProjection);
+    renderer.SetFrameBufferObject(previous);
+    // The target's back end goes once no recorded frame can name it.
+    fScene->QueueRelease(target);
+    Invalidate();
+    return true;
 }
 
 void Display::RenderNow()

@@ -119,6 +119,10 @@ public:
 
     // Per frame: frame delegate, "enterFrame", "lateUpdate".
     void Update();
+    // The colour drawn at a content point (r | g << 8 | b << 16 | a << 24):
+    // the current stage rendered off screen into one pixel over that point.
+    // False (color 0) without a renderer or outside the screen.
+    bool ColorSample(Real x, Real y, U32& color);
     // Finalizes and deletes the orphanage's objects (once at a time).
     void Collect(lua_State* L);
     void Collect() { Collect(GetL()); }
