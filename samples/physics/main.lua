@@ -84,7 +84,8 @@ Runtime:addEventListener("enterFrame", function()
     if frame == 30 then print("Physics ready") end
 end)
 
--- Dragging with a touch joint.
+-- Dragging with a touch joint; the corner or "h" toggles hybrid drawing.
+local hybrid = false
 local drag
 Runtime:addEventListener("touch", function(event)
     if event.phase == "began" then
