@@ -400,7 +400,25 @@ bool LinuxPlatform::SaveBitmap(PlatformBitmap* bitmap, const char* path, float q
 {
     return bitmap && LinuxSaveBitmap(*bitmap, GetAllocator(), path, quality);
 }
-bool LinuxPlatform::SaveBitmapToPhotoLibrary(PlatformBitmap*) const { return false; }
+// The photo library's stand-in: "Picture N.png" with the first free N in the
+// Pictures folder of the data directory.
+bool LinuxPlatform::SaveBitmapToPhotoLibrary(PlatformBitmap* bitmap) const
+{
+    if (!bitmap || fDataDir.empty()) {
+        return false;
+    }
+    const std::string folder = fDataDir + "/Pictures";
+    if (!Vex_MakeDirectory(folder.c_str())) {
+        return false;
+    }
+    for (int n = 1; n < 100000; ++n) {
+        const std::string path = folder + "/Picture " + std::to_string(n) + ".png";
+        if (!Vex_FileExists(path.c_str())) {
+            return LinuxSaveBitmap(*bitmap, fAllocator, path.c_str(), 1.0f);
+        }
+    }
+    return false;
+}
 bool LinuxPlatform::OpenURL(const char*) const { return false; }
 int LinuxPlatform::CanOpenURL(const char* url) const { return url ? 0 : -1; }
 int LinuxPlatform::GetFontMetrics(lua_State* L, const PlatformFont& font) const

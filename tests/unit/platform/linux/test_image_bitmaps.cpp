@@ -3,6 +3,7 @@
 // luminance, EXIF orientation, the downscale rule) and saved as PNG or JPEG.
 #include "Vex_FileUtils.h"
 #include "Vex_LinuxBitmap.h"
+#include "Vex_LinuxPlatform.h"
 #include "Vex_PlatformBitmap.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,37 @@ TEST(ImageBitmaps, SavesPngAndJpegAndReportsFailure)
     EXPECT_FALSE(Vex_FileExists(bad.c_str()));
     BufferBitmap empty(nullptr, 0, 0, PlatformBitmap::kRGBA, PlatformBitmap::kUp);
     EXPECT_FALSE(Vex::LinuxSaveBitmap(empty, nullptr, png.c_str(), 1.0f));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImageBitmaps, PhotoLibraryStandInWritesFreshPicturesIntoTheDataDirectory)
+{
+    const std::string data = TempDir() + "/photo-data";
+    Vex_DeleteDirectory(data.c_str());
+    std::unique_ptr<BufferBitmap> red(MakeRGBA(3, 2, [](U32, U32, U8* p) {
+        p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
+    }));
+    {
+        Vex::LinuxPlatform platform(nullptr, TempDir(), data);
+        EXPECT_TRUE(platform.SaveBitmapToPhotoLibrary(red.get()));
+        EXPECT_TRUE(platform.SaveBitmapToPhotoLibrary(red.get()));
+        EXPECT_FALSE(platform.SaveBitmapToPhotoLibrary(nullptr));
+    }
+    for (const char* name : {"Picture 1.png", "Picture 2.png"}) {
+        LinuxFileBitmap image((data + "/Pictures/" + name).c_str(), false, 0, 0, 4096);
+        ASSERT_EQ(3u, image.Width()) << name;
+        const U8* p = static_cast<const U8*>(image.Bits(nullptr));
+        ASSERT_NE(nullptr, p) << name;
+        EXPECT_TRUE(Near(p, 255, 0, 0, 0)) << name;
+        EXPECT_EQ(255, p[3]) << name;
+    }
+    EXPECT_FALSE(Vex_FileExists((data + "/Pictures/Picture 3.png").c_str()));
+    // Without a data directory there is no library.
+    Vex::LinuxPlatform bare(nullptr, TempDir(), "");
+    EXPECT_FALSE(bare.SaveBitmapToPhotoLibrary(red.get()));
 }
 
 } // namespace
