@@ -23,6 +23,8 @@ packages=(
 sources=(
   lua5.1=5.1.5-9
   box2d=2.4.1-3
+  lua-filesystem=1.8.0-3
+  lua-lpeg=1.0.2-2
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

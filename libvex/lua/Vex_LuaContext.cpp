@@ -1,5 +1,7 @@
 #include "Vex_LuaContext.h"
 
+#include "Vex_BundledModules.h"
+
 #include "Vex_Console.h"
 #include "Vex_Display.h"
 #include "Vex_EmbeddedModules.h"
@@ -190,6 +192,7 @@ void LuaContext::OpenLibraries(lua_State* L)
     lua_pop(L, 1);
     TavrinLibraryProviderDefine(L, "native.popup");
     RegisterEmbeddedPreloads(L);
+    PreloadEngineModules(L);
 }
 
 void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime& runtime)

@@ -196,6 +196,16 @@ vex_embedded_lua(kernel_generator_random_gl effects/kernel_generator_random_gl.l
 vex_embedded_lua(kernel_generator_stripes_gl effects/kernel_generator_stripes_gl.lua)
 vex_embedded_lua(kernel_generator_sunbeams_gl effects/kernel_generator_sunbeams_gl.lua)
 vex_embedded_lua(network "${CMAKE_CURRENT_LIST_DIR}/../network/lua/network.lua")
+vex_embedded_lua(re "${LPEG_SRC_DIR}/re.lua" PRELOAD re)
+vex_embedded_lua(ads "${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/ads.lua")
+vex_embedded_lua(analytics "${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/analytics.lua")
+vex_embedded_lua(gameNetwork "${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/gameNetwork.lua")
+vex_embedded_lua(TavrinProvider.ads "${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/TavrinProvider_ads.lua"
+  INCLUDE "STUB=${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/provider_stub.lua")
+vex_embedded_lua(TavrinProvider.analytics "${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/TavrinProvider_analytics.lua"
+  INCLUDE "STUB=${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/provider_stub.lua")
+vex_embedded_lua(TavrinProvider.gameNetwork "${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/TavrinProvider_gameNetwork.lua"
+  INCLUDE "STUB=${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/provider_stub.lua")
 # ------------------------------------------------------------------------------
 
 # Declarations and the module table.

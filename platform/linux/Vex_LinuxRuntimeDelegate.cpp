@@ -1,8 +1,11 @@
 #include "Vex_LinuxRuntimeDelegate.h"
 
-#include "Vex_LinuxLoader.h"
+#include "Vex_BundledModules.h"
 #include "Vex_LuaContext.h"
+#include "Vex_MPlatform.h"
+#include "Vex_PluginLoader.h"
 #include "Vex_Runtime.h"
+#include "Vex_String.h"
 
 #include "lua.h"
 
@@ -10,8 +13,13 @@ namespace Vex {
 
 void LinuxRuntimeDelegate::DidInitLuaLibraries(const Runtime& sender) const
 {
+    const MPlatform& platform = sender.Platform();
+    String resourceDir(platform.GetAllocator());
+    platform.PathForFile(nullptr, MPlatform::kResourceDir, MPlatform::kDefaultPathFlags, resourceDir);
+    const char* dir = resourceDir.GetString();
     lua_State* L = sender.VMContext().L();
-    Tavrin::LinuxLoader::Register(L, fPluginContext);
+    Tavrin::PluginLoader::Register(L, fPluginContext, dir ? std::string(dir) + "/Frameworks" : "");
+    Vex_PreloadNetworkModules(L);
 }
 
 void LinuxRuntimeDelegate::DidLoadConfig(const Runtime&, lua_State* L) const

@@ -15,8 +15,8 @@ public:
     // The context handed to native plug-ins (none by default).
     void SetPluginContext(void* context) { fPluginContext = context; }
 
-    // The plug-in context becomes the state's and the symbol search joins
-    // package.loaders.
+    // The plug-in context becomes the state's and native plug-ins join package.loaders: the program's own entry points,
+    // then the game's Frameworks folder; the bundled modules are preloaded.
     void DidInitLuaLibraries(const Runtime& sender) const override;
 
     // Sets application.metadata.appId when the configuration gave no string

@@ -267,6 +267,12 @@ void RunGame(const std::string& name, const GameRunOptions& options)
             ASSERT_TRUE(Vex_CopyFile(path.c_str(), (gameDir + "/" + file).c_str())) << path;
         }
         for (const auto& companion : options.companions) {
+            // A destination in sub-folders gets them made.
+            for (size_t slash = companion.second.find('/'); slash != std::string::npos;
+                 slash = companion.second.find('/', slash + 1)) {
+                const std::string dir = gameDir + "/" + companion.second.substr(0, slash);
+                ASSERT_TRUE(Vex_IsDirectory(dir.c_str()) || Vex_MakeDirectory(dir.c_str())) << dir;
+            }
             ASSERT_TRUE(Vex_CopyFile(companion.first.c_str(), (gameDir + "/" + companion.second).c_str()))
                 << companion.first;
         }

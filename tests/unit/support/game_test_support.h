@@ -89,7 +89,7 @@ struct GameRunOptions {
     // removed afterwards.
     std::string copyTemplate;
     // Files put beside main.lua in the copy: the path of a file that must
-    // exist, and its name in the game folder.
+    // exist, and its path in the game folder (sub-folders are made).
     std::vector<std::pair<std::string, std::string>> companions;
     // Put before the game's name in its data directory's name.
     std::string dataPrefix;
