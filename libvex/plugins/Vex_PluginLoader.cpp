@@ -15,15 +15,13 @@ int luaopen_gameNetwork(lua_State* L);
 int luaopen_lfs(lua_State* L);
 int luaopen_lpeg(lua_State* L);
 int luaopen_network(lua_State* L);
-int luaopen_TavrinProvider_native_popup_social(lua_State* L);
 }
 
 // The plug-ins built into the program: referenced from this exported table so
 // that the linker keeps their entry points, which the symbol search finds.
 extern "C" {
 extern const lua_CFunction Vex_BuiltInPlugins[];
-const lua_CFunction Vex_BuiltInPlugins[] = {luaopen_network, luaopen_TavrinProvider_native_popup_social,
-                                             luaopen_ads, luaopen_analytics, luaopen_gameNetwork,
+const lua_CFunction Vex_BuiltInPlugins[] = {luaopen_network, luaopen_ads, luaopen_analytics, luaopen_gameNetwork,
                                              luaopen_lfs, luaopen_lpeg, nullptr};
 }
 

@@ -9,6 +9,14 @@
 
 #include "lua.h"
 
+// The plug-ins that the Linux platform builds into the program, kept (and
+// found by the symbol search) like those of the engine library.
+extern "C" {
+int luaopen_TavrinProvider_native_popup_social(lua_State* L);
+extern const lua_CFunction Vex_LinuxBuiltInPlugins[];
+const lua_CFunction Vex_LinuxBuiltInPlugins[] = {luaopen_TavrinProvider_native_popup_social, nullptr};
+}
+
 namespace Vex {
 
 void LinuxRuntimeDelegate::DidInitLuaLibraries(const Runtime& sender) const

@@ -1,6 +1,7 @@
 // The engine's embedded Lua modules: generated chunks, preload openers, and
 // the behaviour of the "init", "shell", "runtime", "launchpad" and "json" chunks
 // in a plain Lua state of the engine's core.
+#include "Vex_BundledModules.h"
 #include "Vex_EmbeddedModuleList.h"
 #include "Vex_LuaProxy.h"
 
@@ -109,13 +110,14 @@ TEST(EmbeddedModules, EveryChunkRunsInAPlainState) {
         SCOPED_TRACE(modules[i].name);
         LuaState s;
         Vex::RegisterEmbeddedPreloads(s.L);  // chunks may require each other
+        Vex::PreloadEngineModules(s.L);      // and the bundled modules (re needs lpeg)
         EXPECT_EQ("", s.RunChunk(modules[i].loader));
     }
 }
 
 TEST(EmbeddedModules, PreloadsOpenTheirChunksThroughRequire) {
     LuaState s;
-    EXPECT_EQ(12, Vex::RegisterEmbeddedPreloads(s.L));
+    EXPECT_EQ(13, Vex::RegisterEmbeddedPreloads(s.L));
     EXPECT_EQ(0, lua_gettop(s.L));
     EXPECT_EQ("", s.Run(R"lua(
         assert(type(package.preload.json) == "function")
