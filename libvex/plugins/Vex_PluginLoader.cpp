@@ -15,6 +15,7 @@ int luaopen_gameNetwork(lua_State* L);
 int luaopen_lfs(lua_State* L);
 int luaopen_lpeg(lua_State* L);
 int luaopen_network(lua_State* L);
+int luaopen_plugin_utf8(lua_State* L);
 }
 
 // The plug-ins built into the program: referenced from this exported table so
@@ -22,7 +23,7 @@ int luaopen_network(lua_State* L);
 extern "C" {
 extern const lua_CFunction Vex_BuiltInPlugins[];
 const lua_CFunction Vex_BuiltInPlugins[] = {luaopen_network, luaopen_ads, luaopen_analytics, luaopen_gameNetwork,
-                                             luaopen_lfs, luaopen_lpeg, nullptr};
+                                             luaopen_lfs, luaopen_lpeg, luaopen_plugin_utf8, nullptr};
 }
 
 namespace Tavrin {

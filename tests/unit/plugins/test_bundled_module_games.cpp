@@ -19,7 +19,7 @@ TEST_P(BundledModuleGameTest, PrintsWhatItExpects)
 }
 
 INSTANTIATE_TEST_SUITE_P(BundledModules, BundledModuleGameTest,
-                         ::testing::Values("modules_lfs", "modules_lpeg", "modules_sqlite"));
+                         ::testing::Values("modules_lfs", "modules_lpeg", "modules_sqlite", "modules_utf8"));
 
 TEST(BundledModuleSourceTests, PassInsideTheEngine)
 {
