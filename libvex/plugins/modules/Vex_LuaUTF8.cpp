@@ -516,7 +516,8 @@ extern "C" int luaopen_plugin_utf8(lua_State* L)
     };
     lua_newtable(L);
     luaL_register(L, nullptr, kFunctions);
-    lua_pushliteral(L, "[\0-\x7F\xC2-\xFD][\x80-\xBF]*");
+    // Lua 5.1 patterns end at a zero byte: "%z" stands for it.
+    lua_pushliteral(L, "[%z\x01-\x7F\xC2-\xFD][\x80-\xBF]*");
     lua_setfield(L, -2, "charpattern");
     return 1;
 }
