@@ -1,6 +1,7 @@
 #include "Vex_InputDeviceType.h"
 
-#include "Vex_Array.h"
+#include "Vex_InputTypeRegistry.h"
+
 
 #include <cstdio>
 #include <cstring>
@@ -13,24 +14,6 @@ const char kUnknownName[] = "unknown";
 const char kUnknownDisplayName[] = "Unknown Device";
 
 // Every type made with the naming constructor, in order of creation.
-Array<const InputDeviceType*>& TypeList()
-{
-    static Array<const InputDeviceType*> sList(nullptr);
-    return sList;
-}
-
-template <typename Matches>
-SharedPtr<InputDeviceType> FindLast(Matches matches)
-{
-    const Array<const InputDeviceType*>& list = TypeList();
-    for (S32 i = list.Length() - 1; i >= 0; --i) {
-        if (matches(*list[i])) {
-            return SharedPtr<InputDeviceType>(new InputDeviceType(*list[i]));
-        }
-    }
-    return SharedPtr<InputDeviceType>();
-}
-
 bool SameName(const char* a, const char* b)
 {
     return a && b && *b && std::strcmp(a, b) == 0;
@@ -56,27 +39,55 @@ const InputDeviceType InputDeviceType::kGuitar(12, "guitar", "Guitar");
 const InputDeviceType InputDeviceType::kDrumSet(13, "drumSet", "Drum Set");
 const InputDeviceType InputDeviceType::kDancePad(14, "dancePad", "Dance Pad");
 
-InputDeviceType::InputDeviceType() : fId(0), fInvariantName(kUnknownName), fDisplayName(kUnknownDisplayName) {}
+using DeviceTypes = InputTypeRegistry<InputDeviceType>;
+
+InputDeviceType::InputDeviceType()
+    : fId(0), fInvariantName(kUnknownName), fDisplayName(kUnknownDisplayName), fListed(false)
+{
+}
 
 InputDeviceType::InputDeviceType(int id, const char* invariantName, const char* displayName)
-    : fId(id), fInvariantName(invariantName), fDisplayName(displayName)
+    : fId(id), fInvariantName(invariantName), fDisplayName(displayName), fListed(true)
 {
-    TypeList().Append(this);
+    DeviceTypes::Add(this);
+}
+
+InputDeviceType::InputDeviceType(const InputDeviceType& other)
+    : fId(other.fId), fInvariantName(other.fInvariantName), fDisplayName(other.fDisplayName), fListed(false)
+{
+}
+
+InputDeviceType& InputDeviceType::operator=(const InputDeviceType& other)
+{
+    fId = other.fId;
+    fInvariantName = other.fInvariantName;
+    fDisplayName = other.fDisplayName;
+    return *this;
+}
+
+InputDeviceType::~InputDeviceType()
+{
+    if (fListed) {
+        DeviceTypes::Remove(this);
+    }
 }
 
 SharedPtr<InputDeviceType> InputDeviceType::FromIntegerId(int id)
 {
-    return FindLast([id](const InputDeviceType& t) { return t.GetIntegerId() == id; });
+    return DeviceTypes::FindLast(
+        [id](const InputDeviceType& t) { return t.GetIntegerId() == id; });
 }
 
 SharedPtr<InputDeviceType> InputDeviceType::FromInvariantName(const char* name)
 {
-    return FindLast([name](const InputDeviceType& t) { return SameName(t.GetInvariantName(), name); });
+    return DeviceTypes::FindLast(
+        [name](const InputDeviceType& t) { return SameName(t.GetInvariantName(), name); });
 }
 
 SharedPtr<InputDeviceType> InputDeviceType::FromDisplayName(const char* name)
 {
-    return FindLast([name](const InputDeviceType& t) { return SameName(t.GetDisplayName(), name); });
+    return DeviceTypes::FindLast(
+        [name](const InputDeviceType& t) { return SameName(t.GetDisplayName(), name); });
 }
 
 // ----------------------------------------------------------------------------

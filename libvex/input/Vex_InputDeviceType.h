@@ -29,11 +29,12 @@ public:
 
     // A copy of "unknown".
     InputDeviceType();
-    // A new type, also entered in the process-wide list of types.
+    // A new type, also entered in the process-wide list of types until it is
+    // destroyed (copies are not listed).
     InputDeviceType(int id, const char* invariantName, const char* displayName);
-    InputDeviceType(const InputDeviceType& other) = default;
-    InputDeviceType& operator=(const InputDeviceType& other) = default;
-    virtual ~InputDeviceType() = default;
+    InputDeviceType(const InputDeviceType& other);
+    InputDeviceType& operator=(const InputDeviceType& other);
+    virtual ~InputDeviceType();
 
     int GetIntegerId() const { return fId; }
     // The name Lua sees ("gamepad").
@@ -56,6 +57,7 @@ private:
     int fId;
     const char* fInvariantName;
     const char* fDisplayName;
+    bool fListed;
 };
 
 // A device type and the device's number among the devices of that type.

@@ -1,5 +1,7 @@
 #include "Vex_PlatformInputAxis.h"
 
+#include "Vex_InputTypeRegistry.h"
+
 #include "lua.h"
 
 #include <cstdio>
@@ -10,24 +12,6 @@ namespace Vex {
 namespace {
 
 const char kUnknownName[] = "unknown";
-
-Array<const InputAxisType*>& TypeList()
-{
-    static Array<const InputAxisType*> sList(nullptr);
-    return sList;
-}
-
-template <typename Matches>
-SharedPtr<InputAxisType> FindLast(Matches matches)
-{
-    const Array<const InputAxisType*>& list = TypeList();
-    for (S32 i = list.Length() - 1; i >= 0; --i) {
-        if (matches(*list[i])) {
-            return SharedPtr<InputAxisType>(new InputAxisType(*list[i]));
-        }
-    }
-    return SharedPtr<InputAxisType>();
-}
 
 } // namespace
 
@@ -55,21 +39,44 @@ const InputAxisType InputAxisType::kUnknown(0, kUnknownName), InputAxisType::kX(
     InputAxisType::kGeneric16(46, "generic16"), InputAxisType::kHatSwitch(47, "hatSwitch"),
     InputAxisType::kWhammyBar(48, "whammyBar");
 
-InputAxisType::InputAxisType() : fId(0), fInvariantName(kUnknownName) {}
+using AxisTypes = InputTypeRegistry<InputAxisType>;
 
-InputAxisType::InputAxisType(int id, const char* invariantName) : fId(id), fInvariantName(invariantName)
+InputAxisType::InputAxisType() : fId(0), fInvariantName(kUnknownName), fListed(false) {}
+
+InputAxisType::InputAxisType(int id, const char* invariantName) : fId(id), fInvariantName(invariantName), fListed(true)
 {
-    TypeList().Append(this);
+    AxisTypes::Add(this);
+}
+
+InputAxisType::InputAxisType(const InputAxisType& other)
+    : fId(other.fId), fInvariantName(other.fInvariantName), fListed(false)
+{
+}
+
+InputAxisType& InputAxisType::operator=(const InputAxisType& other)
+{
+    fId = other.fId;
+    fInvariantName = other.fInvariantName;
+    return *this;
+}
+
+InputAxisType::~InputAxisType()
+{
+    if (fListed) {
+        AxisTypes::Remove(this);
+    }
 }
 
 SharedPtr<InputAxisType> InputAxisType::FromIntegerId(int id)
 {
-    return FindLast([id](const InputAxisType& t) { return t.GetIntegerId() == id; });
+    return AxisTypes::FindLast(
+        [id](const InputAxisType& t) { return t.GetIntegerId() == id; });
 }
 
 SharedPtr<InputAxisType> InputAxisType::FromInvariantName(const char* name)
 {
-    return FindLast(
+    return AxisTypes::FindLast(
+        
         [name](const InputAxisType& t) { return name && *name && std::strcmp(t.GetInvariantName(), name) == 0; });
 }
 

@@ -23,11 +23,12 @@ public:
 
     // A copy of "unknown".
     InputAxisType();
-    // A new type, also entered in the process-wide list of axis types.
+    // A new type, also entered in the process-wide list of axis types until
+    // it is destroyed (copies are not listed).
     InputAxisType(int id, const char* invariantName);
-    InputAxisType(const InputAxisType& other) = default;
-    InputAxisType& operator=(const InputAxisType& other) = default;
-    virtual ~InputAxisType() = default;
+    InputAxisType(const InputAxisType& other);
+    InputAxisType& operator=(const InputAxisType& other);
+    virtual ~InputAxisType();
 
     int GetIntegerId() const { return fId; }
     const char* GetInvariantName() const { return fInvariantName; }
@@ -43,6 +44,7 @@ public:
 private:
     int fId;
     const char* fInvariantName;
+    bool fListed;
 };
 
 // The device's descriptor and the axis's number on it (1 for the first).

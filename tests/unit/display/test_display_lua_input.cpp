@@ -1,11 +1,11 @@
 // The Linux view's window input: SDL mouse, finger, wheel, key and text
 // events handed to Vex::LinuxInput reach a running game as "mouse", "touch",
 // "drag", "tap", "key" and "character" events.
-#include "Vex_FileUtils.h"
 #include "Vex_LinuxInput.h"
 #include "Vex_LinuxPlatform.h"
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeDelegate.h"
+#include "loaded_game_support.h"
 
 #include <gtest/gtest.h>
 
@@ -40,38 +40,15 @@ class LinuxInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fDir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/display-lua-tmp/" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Vex_DeleteDirectory(fDir.c_str());
-        Vex_MakeDirectory((std::string(PLAYSHELL_BINARY_DIR) + "/tests/display-lua-tmp").c_str());
-        Vex_MakeDirectory(fDir.c_str());
-        Vex_WriteFile((fDir + "/main.lua").c_str(), kMain, std::strlen(kMain));
-        fPlatform = new Vex::LinuxPlatform(nullptr, fDir, fDir + "/data");
-        fRuntime = new Vex::Runtime(*fPlatform);
-        fRuntime->SetDelegate(&fDelegate);
-        fRuntime->SetProperty(Vex::Runtime::kLoadFromFileSystem, true);
-        ASSERT_EQ(0, fRuntime->LoadApplication(Vex::Runtime::LoadParameters()));
-        fRuntime->BeginRunLoop();
+        ASSERT_TRUE(fGame.Load("display-lua-tmp", kMain));
+        fPlatform = &fGame.Platform();
+        fRuntime = &fGame.Runtime();
         fInput = new Vex::LinuxInput(*fRuntime, *fPlatform);
     }
-    void TearDown() override
-    {
-        delete fInput;
-        delete fRuntime;
-        delete fPlatform;
-    }
+    void TearDown() override { delete fInput; }
 
     // The lines logged since the last call.
-    std::string Log()
-    {
-        lua_State* L = fRuntime->L();
-        lua_getglobal(L, "log");
-        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        lua_pushliteral(L, "");
-        lua_setglobal(L, "log");
-        return text;
-    }
+    std::string Log() { return fGame.Log(); }
     void Run(const char* chunk)
     {
         lua_State* L = fRuntime->L();
@@ -110,8 +87,7 @@ protected:
         return e;
     }
 
-    std::string fDir;
-    Vex::MRuntimeDelegate fDelegate;
+    GameTestSupport::LoadedGame fGame;
     Vex::LinuxPlatform* fPlatform = nullptr;
     Vex::Runtime* fRuntime = nullptr;
     Vex::LinuxInput* fInput = nullptr;

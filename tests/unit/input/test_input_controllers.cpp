@@ -1,14 +1,12 @@
 // SDL game controllers through the controller listener, headless: virtual
 // joysticks attached by the test reach a running game as input devices with
 // "inputDeviceStatus", "key", "axis" and "accelerometer" events.
-#include "Vex_FileUtils.h"
 #include "Vex_LinuxControllerListener.h"
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxEventScript.h"
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxVirtualControllers.h"
-#include "Vex_Runtime.h"
-#include "Vex_RuntimeDelegate.h"
+#include "loaded_game_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +14,6 @@
 
 #include <cstring>
 #include <string>
-
-#include "lauxlib.h"
-#include "lua.h"
 
 namespace {
 
@@ -55,27 +50,14 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER)) << SDL_GetError();
-        fDir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/input-tmp/" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Vex_DeleteDirectory(fDir.c_str());
-        Vex_MakeDirectory((std::string(PLAYSHELL_BINARY_DIR) + "/tests/input-tmp").c_str());
-        Vex_MakeDirectory(fDir.c_str());
-        Vex_WriteFile((fDir + "/main.lua").c_str(), kMain, std::strlen(kMain));
-        fPlatform = new Vex::LinuxPlatform(nullptr, fDir, fDir + "/data");
-        fRuntime = new Vex::Runtime(*fPlatform);
-        fRuntime->SetDelegate(&fDelegate);
-        fRuntime->SetProperty(Vex::Runtime::kLoadFromFileSystem, true);
-        ASSERT_EQ(0, fRuntime->LoadApplication(Vex::Runtime::LoadParameters()));
-        fRuntime->BeginRunLoop();
-        Vex::LinuxDevice& device = fPlatform->GetLinuxDevice();
-        fListener = new Vex::LinuxControllerListener(*fRuntime, device.GetLinuxInputDeviceManager(), device);
+        ASSERT_TRUE(fGame.Load("input-tmp", kMain));
+        Vex::LinuxDevice& device = fGame.Platform().GetLinuxDevice();
+        fListener = new Vex::LinuxControllerListener(fGame.Runtime(), device.GetLinuxInputDeviceManager(), device);
     }
     void TearDown() override
     {
         fPads.Clear();
         delete fListener;
-        delete fRuntime;
-        delete fPlatform;
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
 
@@ -103,37 +85,11 @@ protected:
     {
         fListener->Pump([](const SDL_Event&) {});
     }
+    std::string Log() { return fGame.Log(); }
+    std::string Eval(const char* chunk) { return fGame.Eval(chunk); }
+    Vex::LinuxInputDeviceManager& Manager() { return fGame.Platform().GetLinuxDevice().GetLinuxInputDeviceManager(); }
 
-    // The lines logged since the last call.
-    std::string Log()
-    {
-        lua_State* L = fRuntime->L();
-        lua_getglobal(L, "log");
-        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        lua_pushliteral(L, "");
-        lua_setglobal(L, "log");
-        return text;
-    }
-    // The string that chunk returns.
-    std::string Eval(const char* chunk)
-    {
-        lua_State* L = fRuntime->L();
-        if (luaL_dostring(L, chunk) != 0) {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return "error: " + error;
-        }
-        std::string result = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(not a string)";
-        lua_pop(L, 1);
-        return result;
-    }
-    Vex::LinuxInputDeviceManager& Manager() { return fPlatform->GetLinuxDevice().GetLinuxInputDeviceManager(); }
-
-    std::string fDir;
-    Vex::MRuntimeDelegate fDelegate;
-    Vex::LinuxPlatform* fPlatform = nullptr;
-    Vex::Runtime* fRuntime = nullptr;
+    GameTestSupport::LoadedGame fGame;
     Vex::LinuxControllerListener* fListener = nullptr;
     Vex::LinuxVirtualControllers fPads;
 };

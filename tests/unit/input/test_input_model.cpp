@@ -64,6 +64,27 @@ TEST(InputDeviceTypes, LookupsByIdAndNames)
     EXPECT_TRUE(InputDeviceType() == InputDeviceType::kUnknown);
 }
 
+// A type made later is listed while it lives; copies are never listed.
+TEST(InputDeviceTypes, TypesMadeLaterAreListedWhileTheyLive)
+{
+    {
+        const InputDeviceType wheel(40, "racingWheel", "Racing Wheel");
+        const InputAxisType pedal(60, "clutch");
+        {
+            const InputDeviceType copy = wheel;
+        }
+        ASSERT_TRUE(InputDeviceType::FromIntegerId(40).NotNull()) << "a copy's end leaves the type listed";
+        EXPECT_STREQ("Racing Wheel", InputDeviceType::FromInvariantName("racingWheel")->GetDisplayName());
+        EXPECT_TRUE(InputAxisType::FromInvariantName("clutch").NotNull());
+        // A later type with the id of a static one is found first.
+        const InputDeviceType shadow(8, "otherPad", "Other Pad");
+        EXPECT_STREQ("otherPad", InputDeviceType::FromIntegerId(8)->GetInvariantName());
+    }
+    EXPECT_TRUE(InputDeviceType::FromIntegerId(40).IsNull());
+    EXPECT_TRUE(InputAxisType::FromInvariantName("clutch").IsNull());
+    EXPECT_STREQ("gamepad", InputDeviceType::FromIntegerId(8)->GetInvariantName());
+}
+
 TEST(InputDeviceTypes, DescriptorsAndPackedIds)
 {
     const struct {
@@ -88,7 +109,8 @@ TEST(InputDeviceTypes, DescriptorsAndPackedIds)
     }
     // Cut at 31 characters.
     const InputDeviceType longType(99, "long", "A Device With A Very Long Display Name");
-    EXPECT_STREQ("A Device With A Very Long Displ", InputDeviceDescriptor(Allocator(), longType, 7).GetDescriptorName());
+    EXPECT_STREQ("A Device With A Very Long Displ",
+                 InputDeviceDescriptor(Allocator(), longType, 7).GetDescriptorName());
     EXPECT_EQ(nullptr, InputDeviceDescriptor(nullptr, InputDeviceType::kGamepad, 1).GetDescriptorName());
 
     const InputDeviceDescriptor second(Allocator(), InputDeviceType::kGamepad, 2);
@@ -143,9 +165,9 @@ TEST(InputAxes, TypesAndDescriptors)
     EXPECT_TRUE(third == InputAxisDescriptor(third));
     EXPECT_TRUE(third != InputAxisDescriptor(pad2, 2));
     const InputDeviceType longType(98, "longer", "Another Device With A Long Name");
-    EXPECT_STREQ("Another Device With A Long Name", InputDeviceDescriptor(Allocator(), longType, 1).GetDescriptorName());
-    EXPECT_STREQ("Another Device With A Long Name", InputAxisDescriptor(InputDeviceDescriptor(Allocator(), longType, 1), 4)
-                                                        .GetDescriptorName())
+    const InputDeviceDescriptor longDevice(Allocator(), longType, 1);
+    EXPECT_STREQ("Another Device With A Long Name", longDevice.GetDescriptorName());
+    EXPECT_STREQ("Another Device With A Long Name", InputAxisDescriptor(longDevice, 4).GetDescriptorName())
         << "cut at 31 characters";
 }
 
