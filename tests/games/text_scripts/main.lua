@@ -65,3 +65,18 @@ place("swapped", LRM .. "مرحبا one", 250, 410, { width = box })
 -- A right-to-left line aligned right and left in a wide box.
 place("rightAligned", "مرحبا", 10, 460, { width = 300, align = "right" })
 place("leftAligned", "مرحبا", 10, 510, { width = 300, align = "left" })
+
+-- The fonts set-up installs for these scripts are listed by native.getFontNames.
+local wanted = { "NotoSansArabic-Regular", "NotoSansHebrew-Regular", "NotoSansDevanagari-Regular",
+	"NotoSansThai-Regular", "WenQuanYiMicroHei", "Symbola" }
+local installed = {}
+for _, name in ipairs(native.getFontNames()) do
+	installed[name] = true
+end
+local missing = {}
+for _, name in ipairs(wanted) do
+	if not installed[name] then
+		missing[#missing + 1] = name
+	end
+end
+print("T: fonts missing: " .. (#missing == 0 and "none" or table.concat(missing, " ")))

@@ -210,11 +210,18 @@ TEST_F(TextScripts, CjkAndEmojiComeFromFontsThatHaveThem)
         EXPECT_GT(ink.Width(), 20) << name << ": a full-width glyph at 32 pixels";
         EXPECT_NE(0, InkDifference(glyphs.back(), box)) << name << " is drawn as the empty box";
     }
+    // Sizes stay those of the chosen font: one line of CJK is as high as one of Latin.
+    EXPECT_EQ(Get("cjk1").height, Get("hebrewMixed").height);
     for (size_t i = 0; i < 3; ++i) {
         for (size_t j = i + 1; j < 3; ++j) {
             EXPECT_NE(0, InkDifference(glyphs[i], glyphs[j])) << names[i] << " and " << names[j] << " look the same";
         }
     }
+}
+
+TEST_F(TextScripts, InstalledFontsAreListed)
+{
+    EXPECT_NE(std::string::npos, sOutput.find("T: fonts missing: none")) << sOutput;
 }
 
 TEST_F(TextScripts, ArabicJoinsAndReadsRightToLeft)
