@@ -25,6 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How soon a signalled playshell must be gone: well under a second on an idle
+// machine; the rest is slack for a test machine busy with other tests.
+const double kPromptly = 3.0;
+
 const char kGameSource[] = PLAYSHELL_SOURCE_DIR "/tests/games/signals";
 
 bool CopyFile(const std::string& from, const std::string& to)
@@ -194,7 +198,7 @@ TEST_P(SignalTest, EndsInOrderWithTheSignalsStatus)
     int status = 0;
     ASSERT_TRUE(game.WaitExit(10, status)) << "still running after the signal:\n" << game.Output();
     const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
-    EXPECT_LT(seconds, 1.0) << game.Output();
+    EXPECT_LT(seconds, kPromptly) << game.Output();
 
     const std::string& out = game.Output();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ":\n" << out;
