@@ -11,6 +11,7 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <ctime>
 #include <unistd.h>
 
 namespace Vex {
@@ -51,6 +52,16 @@ PlatformOpenALPlayer* sInstance = nullptr;
 int sUserCount = 0;
 U32 sFrequency = 0;
 bool sNoDeviceReported = false;
+// When the output could not be opened: another attempt waits this long.
+const double kRetryInterval = 2.0;
+double sLastFailure = -1.0;
+
+double MonotonicSeconds()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
 
 class AudioNotifier : public PlatformNotifier {
 public:
@@ -155,6 +166,11 @@ bool PlatformOpenALPlayer::EnsureInitialized()
     if (fInitialized) {
         return true;
     }
+    // Without an output every call would try to open it again: at most one
+    // attempt per interval.
+    if (sLastFailure >= 0 && MonotonicSeconds() - sLastFailure < kRetryInterval) {
+        return false;
+    }
     PlatformAudioSessionManager* session = PlatformAudioSessionManager::GetInstance();
     if (MAudioSessionProperties* properties = MAudioSessionProperties::Of(session)) {
         properties->SetPropertyFloat64(AudioSessionCode::kPreferredSampleRate, (double)sFrequency);
@@ -163,6 +179,7 @@ bool PlatformOpenALPlayer::EnsureInitialized()
 
     fInitialized = ALmixer_Init(sFrequency, kNumChannels, 0);
     if (!fInitialized) {
+        sLastFailure = MonotonicSeconds();
         if (!sNoDeviceReported) {
             sNoDeviceReported = true;
             Vex_Printf("WARNING: %s", ALmixer_GetError());

@@ -57,7 +57,9 @@ end
 
 steps[#steps + 1] = function()
     audio.play(tone, {channel = 2, loops = -1, onComplete = function(e) report("delayed")(e); nextStep() end})
-    print("T: stopWithDelay", audio.stopWithDelay(150, 2), audio.stopWithDelay(150, {channel = 9}))
+    print("T: stopWithDelay", audio.stopWithDelay(150, 2), audio.stopWithDelay(150, {channel = 9}),
+        audio.stopWithDelay(150, 0), audio.stopWithDelay(150, nil), audio.stopWithDelay(150, "2"))
+    print("T: stopWithDelay needs ms", pcall(audio.stopWithDelay))
 end
 
 steps[#steps + 1] = function()
