@@ -106,6 +106,20 @@ void Unlock()
     SimpleMutex_UnlockMutex(sMutex);
 }
 
+// The calling convention of the public functions: refused (failure value)
+// while uninitialised or interrupted, else body() under the global mutex.
+template <typename R, typename Body>
+R Locked(R refused, Body body)
+{
+    if (Refused()) {
+        return refused;
+    }
+    Lock();
+    const R result = body();
+    Unlock();
+    return result;
+}
+
 void SetErrorV(const char* format, va_list args)
 {
     if (!sErrorPool) {
@@ -1908,13 +1922,7 @@ ALuint ALmixer_GetSource(int32_t channel)
 
 int32_t ALmixer_GetChannel(ALuint source)
 {
-    if (Refused()) {
-        return -1;
-    }
-    Lock();
-    const int32_t channel = LookupChannel(source);
-    Unlock();
-    return channel;
+    return Locked<int32_t>(-1, [&] { return LookupChannel(source); });
 }
 
 int32_t ALmixer_FindFreeChannel(int32_t start)
@@ -1955,13 +1963,8 @@ void ALmixer_SetPlaybackDataCallback(ALmixer_PlaybackDataCallback callback, void
 int32_t ALmixer_PlayChannelTimedNotify(int32_t channel, ALmixer_Data* data, int32_t loops, int32_t ticks,
                                        ALmixer_ChannelStartCallback willStart, void* user)
 {
-    if (Refused()) {
-        return -1;
-    }
-    Lock();
-    const int32_t result = InternalPlayChannel(channel, data, loops, ticks, willStart, user);
-    Unlock();
-    return result;
+    return Locked<int32_t>(-1,
+                           [&] { return InternalPlayChannel(channel, data, loops, ticks, willStart, user); });
 }
 
 int32_t ALmixer_PlayChannelTimed(int32_t channel, ALmixer_Data* data, int32_t loops, int32_t ticks)
@@ -1992,13 +1995,7 @@ ALuint ALmixer_PlaySourceTimed(ALuint source, ALmixer_Data* data, int32_t loops,
 
 int32_t ALmixer_HaltChannel(int32_t channel)
 {
-    if (Refused()) {
-        return -1;
-    }
-    Lock();
-    const int32_t result = InternalHaltChannel(channel);
-    Unlock();
-    return result;
+    return Locked<int32_t>(-1, [&] { return InternalHaltChannel(channel); });
 }
 
 int32_t ALmixer_HaltSource(ALuint source)
@@ -2258,13 +2255,8 @@ int32_t ALmixer_SeekSource(ALuint source, uint32_t ms)
 int32_t ALmixer_FadeInChannelTimedNotify(int32_t channel, ALmixer_Data* data, int32_t loops, uint32_t fadeTicks,
                                          int32_t expireTicks, ALmixer_ChannelStartCallback willStart, void* user)
 {
-    if (Refused()) {
-        return -1;
-    }
-    Lock();
-    const int32_t result = InternalFadeIn(channel, data, loops, fadeTicks, expireTicks, willStart, user);
-    Unlock();
-    return result;
+    return Locked<int32_t>(
+        -1, [&] { return InternalFadeIn(channel, data, loops, fadeTicks, expireTicks, willStart, user); });
 }
 
 int32_t ALmixer_FadeInChannelTimed(int32_t channel, ALmixer_Data* data, int32_t loops, uint32_t fadeTicks,
@@ -2609,13 +2601,7 @@ int32_t ALmixer_CountUnreservedUsedChannels() { return CountChannels(true, true)
 
 bool ALmixer_RewindData(ALmixer_Data* data)
 {
-    if (Refused()) {
-        return false;
-    }
-    Lock();
-    const bool ok = InternalRewindData(data);
-    Unlock();
-    return ok;
+    return Locked<bool>(false, [&] { return InternalRewindData(data); });
 }
 
 int32_t ALmixer_SeekData(ALmixer_Data* data, uint32_t ms)

@@ -271,18 +271,30 @@ const char* LuaHashMap::GetString(LuaHashMap* map, const Key& key, size_t* lengt
     return s;
 }
 
+namespace {
+
+// The value of key read with read() when its type is wanted, else fallback.
+template <typename T, typename Read>
+T ReadValue(LuaHashMap* map, lua_State* L, int tableRef, const LuaHashMap::Key& key,
+            void (*pushKey)(lua_State*, const LuaHashMap::Key&), int wanted, T fallback, Read read)
+{
+    T value = fallback;
+    if (PushValue(L, tableRef, pushKey, key) == wanted) {
+        value = read(L);
+    }
+    lua_pop(L, 2);
+    return value;
+}
+
+} // namespace
+
 void* LuaHashMap::GetPointer(LuaHashMap* map, const Key& key)
 {
     if (!Usable(map, key)) {
         return nullptr;
     }
-    lua_State* L = map->fL;
-    void* p = nullptr;
-    if (PushValue(L, map->fTableRef, PushKey, key) == LUA_TLIGHTUSERDATA) {
-        p = lua_touserdata(L, -1);
-    }
-    lua_pop(L, 2);
-    return p;
+    return ReadValue<void*>(map, map->fL, map->fTableRef, key, PushKey, LUA_TLIGHTUSERDATA, nullptr,
+                            [](lua_State* L) { return lua_touserdata(L, -1); });
 }
 
 lua_Number LuaHashMap::GetNumber(LuaHashMap* map, const Key& key)
@@ -290,13 +302,8 @@ lua_Number LuaHashMap::GetNumber(LuaHashMap* map, const Key& key)
     if (!Usable(map, key)) {
         return 0;
     }
-    lua_State* L = map->fL;
-    lua_Number n = 0;
-    if (PushValue(L, map->fTableRef, PushKey, key) == LUA_TNUMBER) {
-        n = lua_tonumber(L, -1);
-    }
-    lua_pop(L, 2);
-    return n;
+    return ReadValue<lua_Number>(map, map->fL, map->fTableRef, key, PushKey, LUA_TNUMBER, 0,
+                                 [](lua_State* L) { return lua_tonumber(L, -1); });
 }
 
 lua_Integer LuaHashMap::GetInteger(LuaHashMap* map, const Key& key)
@@ -304,13 +311,8 @@ lua_Integer LuaHashMap::GetInteger(LuaHashMap* map, const Key& key)
     if (!Usable(map, key)) {
         return 0;
     }
-    lua_State* L = map->fL;
-    lua_Integer n = 0;
-    if (PushValue(L, map->fTableRef, PushKey, key) == LUA_TNUMBER) {
-        n = lua_tointeger(L, -1);
-    }
-    lua_pop(L, 2);
-    return n;
+    return ReadValue<lua_Integer>(map, map->fL, map->fTableRef, key, PushKey, LUA_TNUMBER, 0,
+                                  [](lua_State* L) { return lua_tointeger(L, -1); });
 }
 
 bool LuaHashMap::Exists(LuaHashMap* map, const Key& key)

@@ -354,6 +354,20 @@ bool TryDecoder(Sound_Sample* sample, const DecoderFunctions* functions, const c
     return false;
 }
 
+// False with the error when the decoder is not initialised or there is no sample.
+bool CanOperate(const Sound_Sample* sample)
+{
+    if (!sInitialized) {
+        SoundDecoder_SetError("SoundDecoder not initialized");
+        return false;
+    }
+    if (!sample) {
+        SoundDecoder_SetError("Sound sample is NULL");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int SoundDecoder_strcasecmp(const char* a, const char* b)
@@ -634,12 +648,7 @@ void SoundDecoder_FreeSample(Sound_Sample* sample)
 
 bool SoundDecoder_SetBufferSize(Sound_Sample* sample, uint32_t size)
 {
-    if (!sInitialized) {
-        SoundDecoder_SetError("SoundDecoder not initialized");
-        return false;
-    }
-    if (!sample) {
-        SoundDecoder_SetError("Sound sample is NULL");
+    if (!CanOperate(sample)) {
         return false;
     }
     void* grown = realloc(sample->buffer, size ? size : 1);
@@ -657,12 +666,7 @@ bool SoundDecoder_SetBufferSize(Sound_Sample* sample, uint32_t size)
 
 uint32_t SoundDecoder_Decode(Sound_Sample* sample)
 {
-    if (!sInitialized) {
-        SoundDecoder_SetError("SoundDecoder not initialized");
-        return 0;
-    }
-    if (!sample) {
-        SoundDecoder_SetError("Sound sample is NULL");
+    if (!CanOperate(sample)) {
         return 0;
     }
     if (sample->flags & SOUND_SAMPLEFLAG_ERROR) {
@@ -716,12 +720,7 @@ uint32_t SoundDecoder_DecodeAll(Sound_Sample* sample)
 
 bool SoundDecoder_Rewind(Sound_Sample* sample)
 {
-    if (!sInitialized) {
-        SoundDecoder_SetError("SoundDecoder not initialized");
-        return false;
-    }
-    if (!sample) {
-        SoundDecoder_SetError("Sound sample is NULL");
+    if (!CanOperate(sample)) {
         return false;
     }
     SamplePrivate* internal = (SamplePrivate*)sample->opaque;
@@ -736,12 +735,7 @@ bool SoundDecoder_Rewind(Sound_Sample* sample)
 
 bool SoundDecoder_Seek(Sound_Sample* sample, uint32_t ms)
 {
-    if (!sInitialized) {
-        SoundDecoder_SetError("SoundDecoder not initialized");
-        return false;
-    }
-    if (!sample) {
-        SoundDecoder_SetError("Sound sample is NULL");
+    if (!CanOperate(sample)) {
         return false;
     }
     if (!(sample->flags & SOUND_SAMPLEFLAG_CANSEEK)) {
