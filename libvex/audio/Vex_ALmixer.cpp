@@ -42,6 +42,7 @@ struct SourceMapEntry {
 std::atomic<bool> sInitialized(false);
 std::atomic<bool> sInInterruption(false);
 std::atomic<bool> sRunning(false);
+std::atomic<uint32_t> sPasses(0);
 double sStartTime = 0;
 uint32_t sFrequency = 0;
 int32_t sChannelCount = 0;
@@ -706,6 +707,7 @@ int BookkeepingThread(void*)
             }
         }
         Unlock();
+        sPasses.fetch_add(1);
         usleep((processed && (work > 0 || errors < 0)) ? 0 : 10000);
     }
     return 0;
@@ -1545,6 +1547,11 @@ void ALmixer_SetClock(ALmixer_Clock clock)
 uint32_t ALmixer_GetTicks()
 {
     return Ticks();
+}
+
+uint32_t ALmixer_GetBookkeepingPasses()
+{
+    return sPasses.load();
 }
 
 const char* ALmixer_GetError()

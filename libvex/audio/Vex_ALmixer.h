@@ -167,3 +167,5 @@ typedef double (*ALmixer_Clock)();
 void ALmixer_SetClock(ALmixer_Clock clock);
 // The mixer's ticks now (ms since initialisation).
 uint32_t ALmixer_GetTicks();
+// Passes the bookkeeping thread has finished so far. For tests.
+uint32_t ALmixer_GetBookkeepingPasses();

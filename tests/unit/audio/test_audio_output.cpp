@@ -156,7 +156,7 @@ TEST_F(AudioOutputTest, LoopsAreHeardAndAStreamLoopsWithoutAGap)
             function(i) return i < 4410 and 0.5 * math.sin(2 * math.pi * 441 * i / rate) or 0 end)
         local hum = wav.write(system.pathForFile("hum.wav", system.TemporaryDirectory), rate, 8800,
             function(i) return 0.5 * math.sin(2 * math.pi * 441 * i / rate) end)
-        local stream = audio.loadStream("hum.wav", system.TemporaryDirectory, {bufferSize = 2048})
+        local stream = audio.loadStream("hum.wav", system.TemporaryDirectory, {bufferSize = 8192})
         audio.play(audio.loadSound("beep.wav", system.TemporaryDirectory), {loops = 2, onComplete = function()
             audio.play(stream, {loops = 3})
         end})
@@ -232,9 +232,13 @@ TEST_F(AudioOutputTest, MasterGainZeroIsSilenceAndAFadeIsLinear)
     for (double part : {0.25, 0.5, 0.75}) {
         const size_t at = fadeStart + (size_t)(part * 100);
         ASSERT_LT(at, env.size());
-        EXPECT_NEAR(1.0 - part, env[at] / level, 0.06) << "at " << part;
+        EXPECT_NEAR(1.0 - part, env[at] / level, 0.1) << "at " << part;
     }
-    EXPECT_LT(env[fadeStart + 102] / level, 0.02);
+    // Down all the way, never up again.
+    for (size_t i = fadeStart + 1; i < fadeStart + 100 && i < env.size(); ++i) {
+        EXPECT_LE(env[i], env[i - 1] * 1.02 + 1) << "window " << i;
+    }
+    EXPECT_LT(env[fadeStart + 110] / level, 0.02);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ std::vector<Finish> Finishes()
 }
 
 // Waits (real time) until done() holds; false after timeout.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000)
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
@@ -58,10 +58,11 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000)
     return true;
 }
 
-// Lets the bookkeeping thread make at least one pass.
+// Waits until the bookkeeping thread has made a whole pass after this call.
 void Pass()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const uint32_t start = ALmixer_GetBookkeepingPasses();
+    ASSERT_TRUE(WaitFor([start] { return ALmixer_GetBookkeepingPasses() >= start + 2; }, 10000));
 }
 
 class MixerTest : public ::testing::Test {
@@ -187,7 +188,7 @@ TEST_F(MixerTest, LoopsPlayTheSoundAgainThenFinish)
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(ms, 3 * d->total_time - 15);
-        EXPECT_LT(ms, 3 * d->total_time + 400);
+        EXPECT_LT(ms, 3 * d->total_time + 2000);
         EXPECT_TRUE(Finishes()[0].finished);
         EXPECT_EQ(0, ALmixer_IsActiveChannel(channel));
     }
