@@ -36,10 +36,12 @@ network.request(base .. "/hello", function(e)
 	end)
 end)
 
--- Ends while suspended (frames 10 to 70).
-network.request(base .. "/chunked?n=3&delay=0.4", function(e)
-	add("ended while suspended=" .. tostring(suspended) .. " status=" .. e.status)
-end)
+-- Started when the game is suspended (frame 10), ends before it resumes (frame 70).
+local function startWhileSuspended()
+	network.request(base .. "/chunked?n=3&delay=0.3", function(e)
+		add("ended while suspended=" .. tostring(suspended) .. " status=" .. e.status)
+	end)
+end
 
 -- Still loading when the game exits: no event, no file.
 network.download(base .. "/stall", "GET", function() print("T: stall event after exit") end, "exit.bin")
@@ -47,6 +49,7 @@ network.download(base .. "/stall", "GET", function() print("T: stall event after
 Runtime:addEventListener("system", function(e)
 	if e.type == "applicationSuspend" then
 		suspended = true
+		startWhileSuspended()
 	elseif e.type == "applicationResume" then
 		suspended = false
 	elseif e.type == "applicationExit" then

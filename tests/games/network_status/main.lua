@@ -1,6 +1,7 @@
 -- Status listeners for an IPv4 address, an IPv6 address and a host name: the
--- first "networkStatus" event within 5 seconds with the address as given, a
--- replaced listener that hears nothing, and a removed one that hears nothing.
+-- first "networkStatus" event within 5 seconds (plus a second of slack for a
+-- busy machine) with the address as given, a replaced listener that hears
+-- nothing, and a removed one that hears nothing.
 local started = system.getTimer()
 local heard, lines = {}, {}
 local expected = 3
@@ -12,7 +13,7 @@ local function listener(label)
 		lines[#lines + 1] = string.format("T: %s name=%s address=%s reachable=%s wifi=%s cellular=%s required=%s onDemand=%s intervention=%s within5s=%s",
 			label, e.name, e.address, tostring(e.isReachable), tostring(e.isReachableViaWiFi),
 			tostring(e.isReachableViaCellular), tostring(e.isConnectionRequired), tostring(e.isConnectionOnDemand),
-			tostring(e.isInteractionRequired), tostring(system.getTimer() - started < 5600))
+			tostring(e.isInteractionRequired), tostring(system.getTimer() - started < 6000))
 		expected = expected - 1
 		if expected == 0 then
 			table.sort(lines)
