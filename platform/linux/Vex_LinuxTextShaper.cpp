@@ -19,7 +19,8 @@ namespace {
 // on first use. Main thread only; dropped all together past a bound.
 hb_font_t* FontFor(const LinuxFontFace* face, float size)
 {
-    static std::map<std::pair<const LinuxFontFace*, long>, hb_font_t*> fonts;
+    // Never destroyed, like the faces it refers to: the fonts live as long as the process.
+    static auto& fonts = *new std::map<std::pair<const LinuxFontFace*, long>, hb_font_t*>;
     const LinuxFont font(face, size);
     FT_Face ftFace = font.Activate();  // the size HarfBuzz's FreeType calls read
     if (!ftFace) {
