@@ -17,6 +17,7 @@ packages=(
   libopenal-dev libsndfile1-dev sox libsox-fmt-all
   lua-dkjson
   python3 openssl ca-certificates
+  xclip gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 wine64
 )
 
 # Pinned source packages: name=version (compiled by our build, patched by our own patches).

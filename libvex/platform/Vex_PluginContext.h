@@ -7,6 +7,7 @@ struct lua_State;
 
 namespace Tavrin {
 class PlatformReachability;
+class TextClipboard;
 }
 
 namespace Vex {
@@ -31,6 +32,9 @@ public:
         isConnected = false;
         isMobile = false;
     }
+    // The system's text clipboard; null when there is none (the pasteboard
+    // plug-in then keeps its own inside the process).
+    virtual Tavrin::TextClipboard* GetTextClipboard() const { return nullptr; }
 };
 
 } // namespace Vex

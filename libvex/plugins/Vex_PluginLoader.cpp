@@ -15,6 +15,7 @@ int luaopen_gameNetwork(lua_State* L);
 int luaopen_lfs(lua_State* L);
 int luaopen_lpeg(lua_State* L);
 int luaopen_network(lua_State* L);
+int luaopen_plugin_pasteboard(lua_State* L);
 int luaopen_plugin_utf8(lua_State* L);
 }
 
@@ -23,7 +24,8 @@ int luaopen_plugin_utf8(lua_State* L);
 extern "C" {
 extern const lua_CFunction Vex_BuiltInPlugins[];
 const lua_CFunction Vex_BuiltInPlugins[] = {luaopen_network, luaopen_ads, luaopen_analytics, luaopen_gameNetwork,
-                                             luaopen_lfs, luaopen_lpeg, luaopen_plugin_utf8, nullptr};
+                                             luaopen_lfs, luaopen_lpeg, luaopen_plugin_utf8, luaopen_plugin_pasteboard,
+                                             nullptr};
 }
 
 namespace Tavrin {

@@ -66,6 +66,8 @@ public:
     LinuxReachabilityNotifier* GetReachabilityNotifier() const { return fReachabilityNotifier; }
     // What native plug-ins get as their context.
     LinuxPluginContext* GetPluginContext() const { return fPluginContext; }
+    // The GL context drawn into: a window's, or headless.
+    const LinuxGLContext* GetGLContext() const { return fContext; }
 
     // The device services (GetDevice) with their Linux-only operations.
     LinuxDevice& GetLinuxDevice() const { return *fDevice; }

@@ -1,5 +1,7 @@
 #include "Vex_LinuxPluginContext.h"
 
+#include "Vex_LinuxClipboard.h"
+#include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxReachability.h"
 
@@ -20,6 +22,16 @@ void LinuxPluginContext::GetConnectionStatus(bool& isConnected, bool& isMobile) 
     const LinuxRoute route = LinuxRoute::Default();
     isConnected = route.exists;
     isMobile = route.exists && route.isCellular;
+}
+
+Tavrin::TextClipboard* LinuxPluginContext::GetTextClipboard() const
+{
+    const LinuxGLContext* context = fPlatform.GetGLContext();
+    if (!context || context->IsHeadless()) {
+        return nullptr;
+    }
+    static LinuxClipboard clipboard;
+    return &clipboard;
 }
 
 } // namespace Vex

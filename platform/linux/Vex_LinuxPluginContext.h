@@ -1,6 +1,6 @@
 // The plug-in context of the Linux program: what the built-in plug-ins reach
-// of the platform (its URL loader, reachability monitors and the system's
-// connection status).
+// of the platform (its URL loader, reachability monitors, the system's
+// connection status and the window's clipboard).
 #pragma once
 
 #include "Vex_PluginContext.h"
@@ -16,6 +16,8 @@ public:
     URLLoader* GetURLLoader() const override;
     Tavrin::PlatformReachability* CreateReachability(lua_State* L, const char* address) const override;
     void GetConnectionStatus(bool& isConnected, bool& isMobile) const override;
+    // SDL2's clipboard when the program has a window; none headless.
+    Tavrin::TextClipboard* GetTextClipboard() const override;
 
 private:
     const LinuxPlatform& fPlatform;
