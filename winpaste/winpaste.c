@@ -60,15 +60,15 @@ static int SetText(lua_State *L)
     const char *text;
     size_t n;
     int ok = 0;
-    const int type = lua_type(L, 1);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER) {
+    /* Null for anything but a string or a number (made a string in place). */
+    text = lua_tolstring(L, 1, NULL);
+    if (!text) {
         lua_pushboolean(L, 0);
         return 1;
     }
     /* The block is made whole before the clipboard is touched: when it
        cannot be, the clipboard keeps what it held. */
     n = lua_objlen(L, 1);
-    text = lua_tolstring(L, 1, NULL);
     block = GlobalAlloc(GMEM_MOVEABLE, n + 1);
     if (!block) {
         lua_pushboolean(L, 0);
