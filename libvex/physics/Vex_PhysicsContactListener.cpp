@@ -205,4 +205,42 @@ void PhysicsContactListener::Report(b2Contact* contact, Kind kind, const b2Conta
     lua_settop(L, top);
 }
 
+void PhysicsContactListener::BeginParticleContact(ParticleSystem& system, const ParticleBodyContact& contact)
+{
+    ReportParticle(contact.fixture, system, contact.index, &contact.normal);
+}
+
+void PhysicsContactListener::EndParticleContact(b2Fixture* fixture, ParticleSystem& system, int index)
+{
+    ReportParticle(fixture, system, index, nullptr);
+}
+
+void PhysicsContactListener::ReportParticle(b2Fixture* fixture, ParticleSystem& system, int index,
+                                            const b2Vec2* normal)
+{
+    if (!fWorld.IsProperty(PhysicsWorld::kParticleCollisionListener) || !fRuntime.L() || index < 0
+        || index >= system.GetParticleCount()) {
+        return;
+    }
+    ParticleCollisionInfo info;
+    info.object = PhysicsWorld::GetDisplayObject(*fixture->GetBody());
+    info.element = ElementOf(fixture);
+    info.particleSystem = static_cast<DisplayObject*>(system.GetUserData(index));
+    const float scale = fWorld.GetPixelsPerMeter();
+    info.x = system.GetPositions()[index].x * scale;
+    info.y = system.GetPositions()[index].y * scale;
+    info.normalX = normal ? normal->x : 0.0f;
+    info.normalY = normal ? normal->y : 0.0f;
+    const ParticleColor& color = system.GetColors()[index];
+    info.color[0] = color.r;
+    info.color[1] = color.g;
+    info.color[2] = color.b;
+    info.color[3] = color.a;
+    if (normal) {
+        fRuntime.DispatchEvent(ParticleCollisionBeganEvent(info));
+    } else {
+        fRuntime.DispatchEvent(ParticleCollisionEndedEvent(info));
+    }
+}
+
 } // namespace Vex

@@ -3,6 +3,7 @@
 #include "Vex_DisplayObject.h"
 #include "Vex_DisplayObjectExtensions.h"
 #include "Vex_LuaUserdataWrapper.h"
+#include "Vex_ParticleSystem.h"
 #include "Vex_PhysicsContactListener.h"
 #include "Vex_PhysicsDebugDraw.h"
 #include "Vex_Runtime.h"
@@ -39,6 +40,9 @@ public:
 
     void Step(b2World* world, float dt, int32 velocityIterations, int32 positionIterations) override
     {
+        if (fOwner.fParticles) {
+            fOwner.fParticles->Solve(dt);
+        }
         if (fOwner.fStepHook) {
             fOwner.fStepHook->WillSolve(*world, dt, velocityIterations, positionIterations);
         }
@@ -55,6 +59,7 @@ PhysicsWorld::PhysicsWorld(Vex_Allocator* allocator)
       fContactListener(nullptr),
       fStepHookAdapter(nullptr),
       fStepHook(nullptr),
+      fParticles(nullptr),
       fProperties(0),
       fWorld(nullptr),
       fPixelsPerMeter(30.0f),
@@ -155,6 +160,8 @@ void PhysicsWorld::Start(Runtime& runtime, bool noSleep)
         fWorld->SetDebugDraw(fDebugDraw);
         fStepHookAdapter = new StepHookAdapter(*this);
         fWorld->SetStepHook(fStepHookAdapter);
+        fParticles = new ParticleSystemSet(*fWorld);
+        fParticles->SetContactListener(fContactListener);
 
         b2BodyDef def;
         def.type = b2_staticBody;
@@ -178,6 +185,9 @@ void PhysicsWorld::StopWorld()
     }
     fProperties &= ~kIsRunning;
     fWorld->SetContactListener(nullptr);
+    // The systems go first: their objects are told and stop touching them.
+    delete fParticles;
+    fParticles = nullptr;
     for (b2Body* body = fWorld->GetBodyList(); body;) {
         b2Body* next = body->GetNext();
         if (DisplayObject* object = GetDisplayObject(*body)) {
@@ -204,6 +214,9 @@ void PhysicsWorld::RemoveContactListener()
 {
     if (fWorld) {
         fWorld->SetContactListener(nullptr);
+    }
+    if (fParticles) {
+        fParticles->SetContactListener(nullptr);
     }
 }
 
@@ -429,6 +442,9 @@ void PhysicsWorld::DestroyBody(b2Body* body)
                 break;
             }
         }
+    }
+    if (fParticles) {
+        fParticles->ForgetBody(body);
     }
     fWorld->DestroyBody(body);
 }

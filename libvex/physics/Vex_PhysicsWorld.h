@@ -16,6 +16,7 @@ namespace Vex {
 
 class DisplayObject;
 class LuaUserdataWrapper;
+class ParticleSystemSet;
 class PhysicsContactListener;
 class PhysicsDebugDraw;
 class Renderer;
@@ -124,6 +125,10 @@ public:
     // Steps performed by the last Step (tests and statistics).
     int GetLastStepCount() const { return fLastStepCount; }
 
+    // The particle systems of the world (null when there is no world); they
+    // are solved inside each step, before the step hook.
+    ParticleSystemSet* GetParticleSystems() const { return fParticles; }
+
     void SetStepHook(MPhysicsStepHook* hook) { fStepHook = hook; }
     MPhysicsStepHook* GetStepHook() const { return fStepHook; }
 
@@ -163,6 +168,7 @@ private:
     PhysicsContactListener* fContactListener;
     StepHookAdapter* fStepHookAdapter;
     MPhysicsStepHook* fStepHook;
+    ParticleSystemSet* fParticles;
     unsigned fProperties;
     b2World* fWorld;
     float fPixelsPerMeter;

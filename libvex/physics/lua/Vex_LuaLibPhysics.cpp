@@ -1,4 +1,5 @@
 #include "Vex_LuaLibPhysics.h"
+#include "Vex_LuaLibPhysicsParticles.h"
 
 #include "Vex_Display.h"
 #include "Vex_DisplayObject.h"
@@ -33,7 +34,6 @@ const char LuaLibPhysics::kContactMetatable[] = "physics.contact";
 
 namespace {
 
-int (*sParticleSystemConstructor)(lua_State* L) = nullptr;
 
 Runtime* RuntimeOf(lua_State* L)
 {
@@ -554,17 +554,6 @@ int QueryRegion(lua_State* L)
     return callback.GetCount() > 0 ? 1 : 0;
 }
 
-int NewParticleSystem(lua_State* L)
-{
-    if (sParticleSystemConstructor) {
-        return sParticleSystemConstructor(L);
-    }
-    if (!LuaLibPhysics::IsWorldLocked(L, "physics.newParticleSystem()")) {
-        TavrinLuaError(L, "physics.newParticleSystem() is not available: this build has no particle systems");
-    }
-    return 0;
-}
-
 const luaL_Reg kFunctions[] = {
     {"start", Start},
     {"pause", Pause},
@@ -582,7 +571,7 @@ const luaL_Reg kFunctions[] = {
     {"getAverageCollisionPositions", GetAverageCollisionPositions},
     {"setScale", SetScale},
     {"newJoint", LuaLibPhysics::NewJoint},
-    {"newParticleSystem", NewParticleSystem},
+    {"newParticleSystem", LuaParticleSystemObjectProxyVTable::NewParticleSystem},
     {"addBody", LuaLibPhysics::AddBody},
     {"removeBody", LuaLibPhysics::RemoveBody},
     {"setDrawMode", SetDrawMode},
@@ -649,10 +638,6 @@ float LuaLibPhysics::FromMKS(Unit unit, const PhysicsWorld& world, float value)
     }
 }
 
-void LuaLibPhysics::SetParticleSystemConstructor(int (*constructor)(lua_State* L))
-{
-    sParticleSystemConstructor = constructor;
-}
 
 void LuaLibPhysics::Initialize(lua_State* L)
 {

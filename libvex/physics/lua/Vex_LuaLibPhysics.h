@@ -32,10 +32,6 @@ public:
     static float ToMKS(Unit unit, const PhysicsWorld& world, float value);
     static float FromMKS(Unit unit, const PhysicsWorld& world, float value);
 
-    // physics.newParticleSystem: the particle layer installs its constructor
-    // here; without one the function reports that particles are not available.
-    static void SetParticleSystemConstructor(int (*constructor)(lua_State* L));
-
     // The joint object: newJoint and its metatable (Vex_LuaLibPhysicsJoint.cpp).
     static int NewJoint(lua_State* L);
     static void RegisterJointMetatable(lua_State* L);
