@@ -2,7 +2,9 @@
 
 #include "Vex_Console.h"
 #include "Vex_RenderTypes.h"
+#include "Vex_Renderer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -174,7 +176,7 @@ void BufferBitmap::UndoPremultipliedAlpha()
 // PlatformPluginBitmap
 
 PlatformPluginBitmap::PlatformPluginBitmap(const ExternalTextureCallbacks& callbacks, void* userData)
-    : fCallbacks(callbacks), fUserData(userData)
+    : fCallbacks(callbacks), fUserData(userData), fHoldsBits(false)
 {
 }
 
@@ -191,12 +193,31 @@ void PlatformPluginBitmap::Teardown()
     memset(&fCallbacks, 0, sizeof fCallbacks);
 }
 
+bool PlatformPluginBitmap::SizeFits() const
+{
+    return SizeFits(Width(), Height(), BytesPerPixel(GetFormat()));
+}
+
+bool PlatformPluginBitmap::SizeFits(U32 width, U32 height, U32 bytesPerPixel)
+{
+    const S32 maxSize = Renderer::GetMaxTextureSize();
+    const uint64_t bytes = (uint64_t)width * height * bytesPerPixel;
+    if (width > (U32)maxSize || height > (U32)maxSize || bytes > UINT32_MAX) {
+        Vex_SystemLog("ERROR: TextureResourceExternal - a bitmap of %u x %u pixels (%u bytes each) does not fit in a "
+                      "texture\n",
+                      width, height, bytesPerPixel);
+        return false;
+    }
+    return true;
+}
+
 const void* PlatformPluginBitmap::Bits(Vex_Allocator*) const
 {
-    if (!fCallbacks.onRequestBitmap) {
+    if (!fCallbacks.onRequestBitmap || !SizeFits()) {
         return nullptr;
     }
     const void* bits = fCallbacks.onRequestBitmap(fUserData);
+    fHoldsBits = true;
     if (!bits) {
         Vex_SystemLog("ERROR: TextureResourceExternal - received null pointer for bitmap data\n");
     }
@@ -205,7 +226,9 @@ const void* PlatformPluginBitmap::Bits(Vex_Allocator*) const
 
 void PlatformPluginBitmap::FreeBits() const
 {
-    if (fCallbacks.onReleaseBitmap) {
+    const bool holds = fHoldsBits;
+    fHoldsBits = false;
+    if (holds && fCallbacks.onReleaseBitmap) {
         fCallbacks.onReleaseBitmap(fUserData);
     }
 }

@@ -159,12 +159,18 @@ public:
 
     // Finalize callback (once), then every callback is cleared.
     void Teardown();
+    // False, with a message, when the plug-in's size does not fit in a
+    // texture: a side beyond the largest texture, or more bytes than 32 bits
+    // count. Such a bitmap's pixels are never requested.
+    bool SizeFits() const;
+    static bool SizeFits(U32 width, U32 height, U32 bytesPerPixel);
     int GetField(lua_State* L, const char* field) const;
     void* GetUserData() const { return fUserData; }
 
 private:
     ExternalTextureCallbacks fCallbacks;
     void* fUserData;
+    mutable bool fHoldsBits;  // requested and not yet released
 };
 
 // A texture over a bitmap it does not own.

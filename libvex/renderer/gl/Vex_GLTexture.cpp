@@ -91,12 +91,14 @@ void GLTexture::ApplyParams()
     }
 }
 
-void GLTexture::Upload(const Texture* texture, bool subImage)
+void GLTexture::Upload(const Texture* texture, const U8* data, bool subImage)
 {
     UploadFormat upload = GetUploadFormat(texture->GetFormat());
     U32 width = texture->GetWidth();
     U32 height = texture->GetHeight();
-    const U8* data = upload.bytesPerPixel ? texture->GetData() : nullptr;
+    if (!upload.bytesPerPixel) {
+        data = nullptr;
+    }
 
     U8* converted = nullptr;
     if (data && (upload.swizzleARGB || upload.swizzleBGRA)) {
@@ -139,19 +141,21 @@ void GLTexture::Create(CPUResource* resource)
     glBindTexture(GL_TEXTURE_2D, name);
     ReadParams(texture);
     ApplyParams();
-    Upload(texture, false);
+    Upload(texture, GetUploadFormat(texture->GetFormat()).bytesPerPixel ? texture->GetData() : nullptr, false);
     texture->ReleaseData();
 }
 
 void GLTexture::Update(CPUResource* resource)
 {
     Texture* texture = static_cast<Texture*>(resource);
-    if (texture->GetData()) {
+    // The pixels are asked for once per update: a plug-in's texture counts
+    // each request and expects one release for it.
+    if (const U8* data = texture->GetData()) {
         glBindTexture(GL_TEXTURE_2D, GetName());
         UploadFormat upload = GetUploadFormat(texture->GetFormat());
         bool same = upload.format == fCachedFormat && texture->GetWidth() == fCachedWidth
             && texture->GetHeight() == fCachedHeight;
-        Upload(texture, same);
+        Upload(texture, data, same);
     }
     texture->ReleaseData();
     // Filter and wrap changes (canvas textures change them at any time) are

@@ -33,7 +33,9 @@ public:
     U32 GetCachedHeight() const { return fCachedHeight; }
 
 private:
-    void Upload(const Texture* texture, bool subImage);
+    // data: the texture's pixels, asked for once by the caller (null for
+    // formats without client data).
+    void Upload(const Texture* texture, const U8* data, bool subImage);
     void ReadParams(const Texture* texture);
     void ApplyParams();
 
