@@ -5,6 +5,7 @@
 #include "Vex_Geometry.h"
 #include "Vex_Shader.h"
 #include "Vex_ShaderFactory.h"
+#include "Vex_ParticleSystem.h"
 #include "Vex_PhysicsWorld.h"
 #include "Vex_Renderer.h"
 
@@ -230,11 +231,38 @@ void PhysicsDebugDraw::Draw(PhysicsWorld& world, Renderer& renderer)
     if (GetFlags() & (e_shapeBit | e_jointBit | e_centerOfMassBit)) {
         DrawBodies(world);
     }
+    if ((GetFlags() & kParticleBit) && world.GetParticleSystems()) {
+        DrawParticles(world);
+    }
     // What Box2D would draw beyond these (broad-phase pairs) it no longer
     // draws in this version: nothing is left for b2World::DebugDraw.
     fRenderer = nullptr;
     fScale = 1.0f;
     fInverseScale = 1.0f;
+}
+
+void PhysicsDebugDraw::DrawParticles(PhysicsWorld& world)
+{
+    // White discs where the particles are drawn: offset by their object's
+    // place on the stage.
+    const ParticleSystemSet& systems = *world.GetParticleSystems();
+    const b2Color white(1.0f, 1.0f, 1.0f);
+    for (int s = 0; s < systems.GetCount(); ++s) {
+        const ParticleSystem& system = *systems.Get(s);
+        const int count = system.GetParticleCount();
+        if (count == 0 || !system.GetUserData(0)) {
+            continue;
+        }
+        const DisplayObject* object = static_cast<const DisplayObject*>(system.GetUserData(0));
+        Vertex2 origin = {0.0f, 0.0f};
+        object->GetSrcToDstMatrix().Apply(origin);
+        const b2Vec2 offset(origin.x * fInverseScale, origin.y * fInverseScale);
+        const float radius = 0.5f * system.GetDiameter();
+        const b2Vec2* positions = system.GetPositions();
+        for (int i = 0; i < count; ++i) {
+            DrawFilledCircle(positions[i] + offset, radius, white);
+        }
+    }
 }
 
 void PhysicsDebugDraw::DrawBodies(PhysicsWorld& world)

@@ -22,8 +22,10 @@ struct RenderData;
 
 class PhysicsDebugDraw : public b2Draw {
 public:
-    // Shapes, joints, pairs and centres of mass.
-    static const uint32 kDefaultFlags = e_shapeBit | e_jointBit | e_pairBit | e_centerOfMassBit;
+    // Particles (the engine's own bit beside Box2D's).
+    static const uint32 kParticleBit = 0x20;
+    // Shapes, joints, pairs, centres of mass and particles.
+    static const uint32 kDefaultFlags = e_shapeBit | e_jointBit | e_pairBit | e_centerOfMassBit | kParticleBit;
 
     explicit PhysicsDebugDraw(const Display& display);
     ~PhysicsDebugDraw() override;
@@ -50,6 +52,7 @@ private:
     void Emit(const b2Vec2* points, int count, const b2Color& color, float alpha, Primitive primitive);
     void Fill(const b2Vec2* points, int count, const b2Color& color);
     void DrawBodies(PhysicsWorld& world);
+    void DrawParticles(PhysicsWorld& world);
     void DrawJoint(b2Joint* joint, const b2Vec2& x1, const b2Vec2& x2);
 
     const Display& fDisplay;

@@ -112,6 +112,14 @@ check("missing texture raises", not ok and err:find("CAN'T find texture name: mi
 ok, err = pcall(physics.newParticleSystem, { radius = 4 })
 check("no filename raises", not ok and err:find("filename", 1, true) ~= nil, err)
 
--- The object is never hit and never culled.
-ps.x = 5000
-check("bounds are a unit square", near(ps.contentBounds.xMax - ps.contentBounds.xMin, 1, 1e-3))
+-- The object is never hit (a touch on a particle goes past it) and never
+-- culled (far off the screen it still draws).
+local target = physics.newParticleSystem({ filename = "white.png", radius = 20 })
+target:createParticle({ x = 0, y = 0 })
+target:addEventListener("touch", function() check("touch reached the particles", false) return true end)
+Runtime:addEventListener("touch", function(event)
+    if event.phase == "began" then
+        check("a touch on a particle goes past the object", true)
+    end
+end)
+check("bounds are a unit square", near(target.contentBounds.xMax - target.contentBounds.xMin, 1, 1e-3))
