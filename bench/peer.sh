@@ -22,3 +22,26 @@ xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
 result() {  # result LINE KEY: the value of KEY=value in a RESULT line
   sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"
 }
+
+# step_table FRAMES WARMUP N...: runs "$work/playshell" and "$work/love" with
+# BENCH_N set to each N and prints one row of their RESULT lines' step and
+# frame times (milliseconds) per N.
+step_table() {
+  local frames=$1 warmup=$2 n engine line cmd
+  shift 2
+  export BENCH_FRAMES=$frames BENCH_WARMUP=$warmup
+  for n in "$@"; do
+    for engine in playshell love; do
+      if [ "$engine" = playshell ]; then
+        cmd=("$build/platform/linux/playshell" --fixed-step --size 800x600 --frames $((warmup + frames + 5))
+             --data "$work/data" "$work/playshell")
+      else
+        cmd=(love "$work/love")
+      fi
+      line=$(BENCH_N=$n timeout 900 "${xvfb[@]}" "${cmd[@]}" 2>&1 | grep -m1 'RESULT' || true)
+      eval "local ${engine}_step=\$(result \"\$line\" step) ${engine}_frame=\$(result \"\$line\" frame)"
+    done
+    printf '%6s | %22s %10s | %26s %10s\n' "$n" "${playshell_step:-failed}" "${playshell_frame:--}" \
+      "${love_step:-failed}" "${love_frame:--}"
+  done
+}

@@ -15,38 +15,9 @@ build=${PLAYSHELL_BUILD:-$repo/build}
 frames=${BENCH_FRAMES:-200}
 warmup=${BENCH_WARMUP:-30}
 
-"$here/setup.sh"
-if [ ! -x "$build/platform/linux/playshell" ]; then
-  PLAYSHELL_BUILD="$build" "$repo/tools/build.sh"
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$here/playshell" "$here/love" "$work/"
-
-export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
-export BENCH_FRAMES=$frames BENCH_WARMUP=$warmup
-xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
-
-result() {  # result LINE KEY
-  sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"
-}
-
+. "$repo/bench/peer.sh"
 echo "physics: ${frames} frames after ${warmup}, 800x600 window under Xvfb, 60 Hz steps, iterations 8 and 3"
-printf '%6s | %22s %10s | %22s %10s\n' "N" "playshell ms/step" "ms/frame" "love 11.4 ms/step" "ms/frame"
+printf '%6s | %22s %10s | %26s %10s\n' "N" "playshell ms/step" "ms/frame" "love 11.4 ms/step" "ms/frame"
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(500 2000 5000)
-for n in "${sizes[@]}"; do
-  for engine in playshell love; do
-    if [ "$engine" = playshell ]; then
-      cmd=("$build/platform/linux/playshell" --fixed-step --size 800x600 --frames $((warmup + frames + 5))
-           --data "$work/data" "$work/playshell")
-    else
-      cmd=(love "$work/love")
-    fi
-    line=$(BENCH_N=$n timeout 900 "${xvfb[@]}" "${cmd[@]}" 2>&1 | grep -m1 'RESULT' || true)
-    eval "${engine}_step=\$(result \"\$line\" step); ${engine}_frame=\$(result \"\$line\" frame)"
-  done
-  printf '%6s | %22s %10s | %22s %10s\n' "$n" "${playshell_step:-failed}" "${playshell_frame:--}" \
-    "${love_step:-failed}" "${love_frame:--}"
-done
+step_table "$frames" "$warmup" "${sizes[@]}"

@@ -23,6 +23,7 @@ const float kMinParticleWeight = 1.0f;
 const float kMaxParticleWeight = 5.0f;
 const float kMaxParticlePressure = 0.25f;
 const float kMinPowderWeight = 0.25f;  // a pair at the fill spacing (1 - 0.75)
+const float kMinPairWeight = 0.5f;     // a pair a radius apart
 const int32_t kCellOffset = 0x40000000;
 
 uint64_t CellKey(int32_t x, int32_t y)
@@ -606,11 +607,11 @@ void ParticleSystem::SolvePressure(float dt)
         c.body->ApplyLinearImpulse(f, fPositions[c.index], true);
     }
     for (const Contact& c : fContacts) {
-        // Crowding of both particles, and of the pair itself when it is
-        // closer than the fill spacing (so two lone particles do not stay
-        // inside each other).
+        // Crowding of both particles, and of the pair itself when the two
+        // are closer than a radius (so two lone particles do not stay inside
+        // each other).
         const float h = fAccumulation[c.a] + fAccumulation[c.b]
-                        + pressurePerWeight * b2Max(0.0f, c.weight - kMinPowderWeight);
+                        + pressurePerWeight * b2Max(0.0f, c.weight - kMinPairWeight);
         const b2Vec2 f = velocityPerPressure * c.weight * h * c.normal;
         fVelocities[c.a] -= f;
         fVelocities[c.b] += f;

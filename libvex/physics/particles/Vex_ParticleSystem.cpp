@@ -280,6 +280,17 @@ ParticleGroup* ParticleSystem::CreateParticleGroup(const ParticleGroupDef& def, 
     group->fSerial = fNextGroupSerial++;
     const int groupIndex = (int)fGroups.size();
 
+    // A particle at a place in the group's frame, moving with the group.
+    auto AddGroupParticle = [&](const b2Vec2& local) {
+        ParticleDef pd;
+        pd.flags = def.flags;
+        pd.position = b2Mul(xf, local);
+        pd.velocity = def.linearVelocity + b2Cross(def.angularVelocity, pd.position - def.position);
+        pd.color = def.color;
+        pd.lifetime = def.lifetime;
+        pd.userData = def.userData;
+        return AddParticle(pd);
+    };
     // Lattice places of the new particles, for springs and triangles.
     std::map<std::pair<int, int>, int> lattice;
     bool full = false;
@@ -306,15 +317,7 @@ ParticleGroup* ParticleSystem::CreateParticleGroup(const ParticleGroupDef& def, 
                         full = true;
                         break;
                     }
-                    const b2Vec2 local = edge.m_vertex1 + (length > 0.0f ? (k * stride / length) : 0.0f) * d;
-                    ParticleDef pd;
-                    pd.flags = def.flags;
-                    pd.position = b2Mul(xf, local);
-                    pd.velocity = def.linearVelocity + b2Cross(def.angularVelocity, pd.position - def.position);
-                    pd.color = def.color;
-                    pd.lifetime = def.lifetime;
-                    pd.userData = def.userData;
-                    AddParticle(pd);
+                    AddGroupParticle(edge.m_vertex1 + (length > 0.0f ? (k * stride / length) : 0.0f) * d);
                 }
                 continue;
             }
@@ -332,14 +335,7 @@ ParticleGroup* ParticleSystem::CreateParticleGroup(const ParticleGroupDef& def, 
                         full = true;
                         break;
                     }
-                    ParticleDef pd;
-                    pd.flags = def.flags;
-                    pd.position = b2Mul(xf, local);
-                    pd.velocity = def.linearVelocity + b2Cross(def.angularVelocity, pd.position - def.position);
-                    pd.color = def.color;
-                    pd.lifetime = def.lifetime;
-                    pd.userData = def.userData;
-                    const int index = AddParticle(pd);
+                    const int index = AddGroupParticle(local);
                     const long ix = (long)std::lround(x0 / stride) + i;
                     const long iy = (long)std::lround(y0 / stride) + j;
                     lattice.emplace(std::make_pair((int)ix, (int)iy), index);
