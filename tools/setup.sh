@@ -15,7 +15,7 @@ packages=(
   fonts-dejavu-core fonts-noto-core fonts-wqy-microhei fonts-symbola
   libssl-dev libcurl4-openssl-dev libsqlite3-dev openssl python3
   libopenal-dev libsndfile1-dev sox libsox-fmt-all
-  lua-dkjson
+  lua-dkjson lua-sec-dev
   python3 openssl ca-certificates
   xclip gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 wine64
 )
@@ -26,6 +26,7 @@ sources=(
   box2d=2.4.1-3
   lua-filesystem=1.8.0-3
   lua-lpeg=1.0.2-2
+  luasocket=3.1.0-1
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -76,10 +77,37 @@ for s in "${fetch[@]}"; do
   name=${s%%=*}; ver=${s#*=}; upstream=${ver%-*}; upstream=${upstream#*:}
   echo "setup: fetching source package $s"
   work=$(mktemp -d "$cache/src/.fetch.XXXXXX")
-  (cd "$work" && apt-get source -qq "$s" >/dev/null 2>&1 || { cd "$work" && apt-get source "$s"; })
+  # A package whose Debian diff is missing from the mirror is taken from its
+  # original tarball (apt-get source leaves it behind, checked against the .dsc).
+  if ! (cd "$work" && apt-get source -qq "$s" >/dev/null 2>&1); then
+    orig=$(find "$work" -maxdepth 1 -name "${name}_${upstream}.orig.tar.*" | head -n1)
+    if [ -n "$orig" ]; then
+      rm -rf "$work"/*/
+      tar -xf "$orig" -C "$work"
+    else
+      (cd "$work" && apt-get source "$s")
+    fi
+  fi
   dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)
   rm -rf "$cache/src/$name-$upstream"
   mv "$dir" "$cache/src/$name-$upstream"
   touch "$cache/src/$name-$upstream/.playshell-$ver"
   rm -rf "$work"
 done
+
+# LuaSec: the mirror has no source tarball of lua-sec 1.2.0-2. Its C part is
+# linked from lua-sec-dev's static library; its Lua modules (ssl, ssl.https)
+# are taken from the installed package into the cache like a source package.
+luasec_ver=1.2.0-2
+luasec_dir="$cache/src/lua-sec-1.2.0"
+if [ ! -f "$luasec_dir/.playshell-$luasec_ver" ]; then
+  installed=$(dpkg-query -W -f='${Version}' lua-sec 2>/dev/null || true)
+  if [ "$installed" != "$luasec_ver" ]; then
+    echo "setup: lua-sec $luasec_ver is needed (installed: ${installed:-none})" >&2
+    exit 1
+  fi
+  rm -rf "$luasec_dir"
+  mkdir -p "$luasec_dir"
+  cp /usr/share/lua/5.1/ssl.lua /usr/share/lua/5.1/ssl/https.lua "$luasec_dir/"
+  touch "$luasec_dir/.playshell-$luasec_ver"
+fi

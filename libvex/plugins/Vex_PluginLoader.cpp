@@ -17,6 +17,13 @@ int luaopen_lpeg(lua_State* L);
 int luaopen_network(lua_State* L);
 int luaopen_plugin_pasteboard(lua_State* L);
 int luaopen_plugin_utf8(lua_State* L);
+int luaopen_plugin_openssl(lua_State* L);
+int luaopen_plugin_luasec_ssl(lua_State* L);
+int luaopen_plugin_luasec_https(lua_State* L);
+int luaopen_bn(lua_State* L);
+int luaopen_ssl_core(lua_State* L);
+int luaopen_ssl_context(lua_State* L);
+int luaopen_ssl_x509(lua_State* L);
 }
 
 // The plug-ins built into the program: referenced from this exported table so
@@ -25,7 +32,9 @@ extern "C" {
 extern const lua_CFunction Vex_BuiltInPlugins[];
 const lua_CFunction Vex_BuiltInPlugins[] = {luaopen_network, luaopen_ads, luaopen_analytics, luaopen_gameNetwork,
                                              luaopen_lfs, luaopen_lpeg, luaopen_plugin_utf8, luaopen_plugin_pasteboard,
-                                             nullptr};
+                                             luaopen_plugin_openssl, luaopen_plugin_luasec_ssl,
+                                             luaopen_plugin_luasec_https, luaopen_bn, luaopen_ssl_core,
+                                             luaopen_ssl_context, luaopen_ssl_x509, nullptr};
 }
 
 namespace Tavrin {

@@ -197,6 +197,14 @@ vex_embedded_lua(kernel_generator_stripes_gl effects/kernel_generator_stripes_gl
 vex_embedded_lua(kernel_generator_sunbeams_gl effects/kernel_generator_sunbeams_gl.lua)
 vex_embedded_lua(network "${CMAKE_CURRENT_LIST_DIR}/../network/lua/network.lua")
 vex_embedded_lua(re "${LPEG_SRC_DIR}/re.lua" PRELOAD re)
+# LuaSocket's Lua modules, preloaded by Vex_PreloadNetworkModules.
+foreach(m socket socket.ftp socket.headers socket.http socket.mbox socket.smtp socket.tp socket.url mime ltn12)
+  string(REGEX REPLACE "^socket\\." "" file "${m}")
+  vex_embedded_lua(${m} "${LUASOCKET_SRC_DIR}/src/${file}.lua")
+endforeach()
+# LuaSec's Lua modules under the engine's names, opened by plugin.openssl's preloads.
+vex_embedded_lua(plugin_luasec_ssl "${LUASEC_SRC_DIR}/ssl.lua")
+vex_embedded_lua(plugin_luasec_https "${LUASEC_SRC_DIR}/https.lua")
 vex_embedded_lua(ads "${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/ads.lua")
 vex_embedded_lua(analytics "${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/analytics.lua")
 vex_embedded_lua(gameNetwork "${CMAKE_CURRENT_LIST_DIR}/../plugins/lua/gameNetwork.lua")

@@ -1,4 +1,4 @@
-// The Lua modules bundled with the engine (LuaFileSystem, LPeg with re, ...):
+// The Lua modules bundled with the engine (LuaFileSystem, LPeg with re, LuaSocket, ...):
 // their package.preload entries, so that require finds them with no file.
 #pragma once
 
@@ -11,6 +11,6 @@ void PreloadEngineModules(lua_State* L);
 
 } // namespace Vex
 
-// The application's module entries ("lfs"), then the plug-in libraries'
+// The application's module entries ("lfs" and LuaSocket's twelve), then the plug-in libraries'
 // shared metatable. Once per Lua state, after the engine's libraries.
 void Vex_PreloadNetworkModules(lua_State* L);
