@@ -18,6 +18,8 @@
 #include "lauxlib.h"
 #include "lualib.h"
 
+extern "C" int luaopen_plugin_openssl(lua_State* L);
+
 namespace {
 
 // A Lua state with the standard libraries; Run() executes Lua code in a
@@ -110,7 +112,10 @@ TEST(EmbeddedModules, EveryChunkRunsInAPlainState) {
         SCOPED_TRACE(modules[i].name);
         LuaState s;
         Vex::RegisterEmbeddedPreloads(s.L);  // chunks may require each other
-        Vex::PreloadEngineModules(s.L);      // and the bundled modules (re needs lpeg)
+        Vex::PreloadEngineModules(s.L);      // and the bundled modules (re needs lpeg,
+        Vex_PreloadNetworkModules(s.L);      // socket needs socket.core,
+        lua_pushcfunction(s.L, luaopen_plugin_openssl);  // LuaSec's parts its natives)
+        lua_call(s.L, 0, 0);
         EXPECT_EQ("", s.RunChunk(modules[i].loader));
     }
 }
