@@ -75,6 +75,8 @@ const char* LinuxScriptedEvent::KindName(Kind kind)
         return "orientation";
     case kController:
         return "controller";
+    case kAlert:
+        return "alert";
     }
     return "";
 }
@@ -247,6 +249,11 @@ bool LinuxEventScript::Parse(const std::string& text, const std::string& source,
                 }
             } else {
                 return fail("unknown controller action '" + e.phase + "'");
+            }
+        } else if (name == "alert") {
+            e.kind = LinuxScriptedEvent::kAlert;
+            if (n != 1 || !ParseInteger(a[0], e.id) || e.id < 1) {
+                return fail("expected 'alert BUTTON' with a button number from 1 on");
             }
         } else if (OneOf(name, {"suspend", "resume", "exit", "memoryWarning"})) {
             if (n != 0) {

@@ -12,6 +12,7 @@
 //   frame N controller button ID BUTTON down|up   SDL's button names
 //   frame N controller axis ID AXIS VALUE SDL's axis names; sticks -1..1, triggers 0..1
 //   frame N controller remove ID
+//   frame N alert BUTTON                  answers the open alert with its button (1-based)
 // Blank lines and lines starting with '#' are ignored.
 #pragma once
 
@@ -33,6 +34,7 @@ struct LinuxScriptedEvent {
         kAudioInterruption,
         kAudioSession,
         kController,
+        kAlert,
     };
 
     int line = 0;
@@ -42,7 +44,7 @@ struct LinuxScriptedEvent {
     std::string phase;
     double x = 0, y = 0;
     double dx = 0, dy = 0;
-    // Touch id (multitouch); -1 for none.
+    // Touch id (multitouch), or the alert line's button; -1 for none.
     long id = -1;
     std::string keyName;
     // Mouse buttons or key modifiers.

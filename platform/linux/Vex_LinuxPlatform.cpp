@@ -3,6 +3,8 @@
 #include "Vex_LinuxBitmap.h"
 
 #include "Vex_LinuxDevice.h"
+#include "Vex_LinuxDialogs.h"
+#include "Vex_LinuxPopups.h"
 #include "Vex_LinuxFont.h"
 #include "Vex_LinuxTextBitmap.h"
 #include "Vex_LinuxGLContext.h"
@@ -62,7 +64,8 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
     : fAllocator(Vex_AllocatorCreate()), fContext(context), fResourceDir(resourceDir), fDataDir(dataDir),
       fHasOverrideDir4(false), fHasOverrideDir5(false), fTimer(nullptr), fHasRaisedError(false), fNoticeCount(0),
       fTapDelay(0.f), fIdleTimer(true), fDevice(nullptr), fSystemInfo(nullptr), fPreferenceStore(nullptr),
-      fURLLoader(new URLLoader()), fReachabilityNotifier(nullptr), fPluginContext(nullptr)
+      fURLLoader(new URLLoader()), fReachabilityNotifier(nullptr), fPluginContext(nullptr),
+      fDialogs(new LinuxDialogs()), fPopups(new LinuxPopups(context && !context->IsHeadless()))
 {
     fReachabilityNotifier = new LinuxReachabilityNotifier(*fURLLoader);
     fPluginContext = new LinuxPluginContext(*this);
@@ -98,6 +101,8 @@ LinuxPlatform::~LinuxPlatform()
     delete fPluginContext;
     delete fReachabilityNotifier;
     delete fURLLoader;
+    delete fPopups;
+    delete fDialogs;
     Vex_AllocatorDestroy(fAllocator);
 }
 
@@ -302,6 +307,12 @@ bool LinuxPlatform::ValidateResourceFile(const char* filename, int size) const
 
 bool LinuxPlatform::RequestSystem(lua_State* L, const char* actionName, int optionsIndex) const
 {
+    if (actionName && std::strcmp(actionName, "exitApplication") == 0) {
+        if (fHost.requestExit) {
+            fHost.requestExit();
+        }
+        return true;
+    }
     if (!actionName || std::strcmp(actionName, "validateResourceFile") != 0) {
         return false;
     }
@@ -341,7 +352,8 @@ void* LinuxPlatform::Reserved2() const
 
 PlatformSurface* LinuxPlatform::CreateScreenSurface() const
 {
-    return fContext ? new LinuxScreenSurface(*fContext, fPointScale) : nullptr;
+    fDialogs->SetPointScale(fPointScale);
+    return fContext ? new LinuxScreenSurface(*fContext, fPointScale, fDialogs) : nullptr;
 }
 
 PlatformSurface* LinuxPlatform::CreateOffscreenSurface(const PlatformSurface& parent) const
@@ -378,6 +390,11 @@ void LinuxPlatform::RuntimeErrorNotification(const char* errorType, const char* 
         text.erase(at, 5);
     }
     Vex_Printf("Runtime error notice: %s: %s", errorType ? errorType : "", text.c_str());
+    // In a window the notice is an alert; the runtime waits suspended for its "OK".
+    if (fContext && !fContext->IsHeadless() && fDialogs->ShowScriptErrorAlert(errorType, text.c_str()) &&
+        fHost.scriptErrorAlertShown) {
+        fHost.scriptErrorAlertShown();
+    }
 }
 
 // ----------------------------------------------------------------------------
@@ -491,29 +508,16 @@ PlatformVideoPlayer* LinuxPlatform::GetVideoPlayer(const LuaStateHolder&) const 
 PlatformImageProvider* LinuxPlatform::GetImageProvider(const LuaStateHolder&) const { return nullptr; }
 PlatformVideoProvider* LinuxPlatform::GetVideoProvider(const LuaStateHolder&) const { return nullptr; }
 PlatformStoreProvider* LinuxPlatform::GetStoreProvider(const LuaStateHolder&) const { return nullptr; }
-void LinuxPlatform::SetStatusBarMode(int) const {}
-int LinuxPlatform::GetStatusBarMode() const { return 0; }
 int LinuxPlatform::GetStatusBarHeight() const { return 0; }
 int LinuxPlatform::GetTopStatusBarHeightPixels() const { return 0; }
 int LinuxPlatform::GetBottomStatusBarHeightPixels() const { return 0; }
-void LinuxPlatform::SetIdleTimer(bool enabled) const { fIdleTimer = enabled; }
-bool LinuxPlatform::GetIdleTimer() const { return fIdleTimer; }
 
 void LinuxPlatform::GetSafeAreaInsetsPixels(float& top, float& left, float& bottom, float& right) const
 {
     top = left = bottom = right = 0.f;
 }
 
-void* LinuxPlatform::ShowNativeAlert(const char*, const char*, const char**, U32, LuaResource*) const
-{
-    return nullptr;
-}
-void LinuxPlatform::CancelNativeAlert(void*, S32) const {}
-void LinuxPlatform::SetActivityIndicator(bool) const {}
 PlatformWebPopup* LinuxPlatform::GetWebPopup() const { return nullptr; }
-bool LinuxPlatform::CanShowPopup(const char*) const { return false; }
-bool LinuxPlatform::ShowPopup(lua_State*, const char*, int) const { return false; }
-bool LinuxPlatform::HidePopup(const char*) const { return false; }
 PlatformDisplayObject* LinuxPlatform::CreateNativeTextBox(const Rect&) const { return nullptr; }
 PlatformDisplayObject* LinuxPlatform::CreateNativeTextField(const Rect&) const { return nullptr; }
 void LinuxPlatform::SetKeyboardFocus(PlatformDisplayObject*) const {}
@@ -534,13 +538,8 @@ PlatformFont* LinuxPlatform::CreateFont(const char* fontName, float size) const
 }
 void LinuxPlatform::SetTapDelay(float seconds) const { fTapDelay = seconds; }
 float LinuxPlatform::GetTapDelay() const { return fTapDelay; }
-void* LinuxPlatform::ScheduleNotification(lua_State*, int) const { return nullptr; }
-void LinuxPlatform::ReleaseNotification(void*) const {}
-void LinuxPlatform::CancelNotification(void*) const {}
 void LinuxPlatform::Reserved59(void*) const {}
 void LinuxPlatform::Reserved60(void*) const {}
-bool LinuxPlatform::SetNativeProperty(lua_State*, const char*, int) const { return false; }
-int LinuxPlatform::GetNativeProperty(lua_State*, const char*) const { return 0; }
 int LinuxPlatform::PushSystemInfo(lua_State* L, const char* key) const
 {
     return fSystemInfo->Push(L, key);

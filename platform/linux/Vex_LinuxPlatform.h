@@ -10,12 +10,15 @@
 #include "Vex_LinuxCrypto.h"
 #include "Vex_MPlatform.h"
 
+#include <functional>
 #include <set>
 #include <string>
 
 namespace Vex {
 
 class LinuxDevice;
+class LinuxDialogs;
+class LinuxPopups;
 class LinuxGLContext;
 class LinuxHTTPRequest;
 class LinuxPluginContext;
@@ -71,6 +74,23 @@ public:
 
     // The device services (GetDevice) with their Linux-only operations.
     LinuxDevice& GetLinuxDevice() const { return *fDevice; }
+
+    // Alerts and the activity indicator, drawn over every frame presented.
+    LinuxDialogs& GetDialogs() const { return *fDialogs; }
+    LinuxPopups& GetPopups() const { return *fPopups; }
+
+    // What the platform asks of the application that runs it.
+    struct Host {
+        // native.requestExit: the current frame is the last.
+        std::function<void()> requestExit;
+        // The script-error alert opened: the runtime must be suspended.
+        std::function<void()> scriptErrorAlertShown;
+        // The application icon's badge number changed.
+        std::function<void(long)> badgeChanged;
+    };
+    void SetHost(const Host& host) { fHost = host; }
+    // The application properties of native.setProperty and getProperty.
+    long GetBadgeNumber() const { return fBadge; }
 
 public:
     Vex_Allocator* GetAllocator() const override;
@@ -201,6 +221,16 @@ private:
     LinuxReachabilityNotifier* fReachabilityNotifier;
     LinuxPluginContext* fPluginContext;
     mutable std::set<LinuxHTTPRequest*> fHTTPRequests;  // under way
+    LinuxDialogs* fDialogs;
+    LinuxPopups* fPopups;
+    Host fHost;
+    mutable long fBadge = 0;
+    mutable bool fShakeToEdit = true;
+    mutable bool fNetworkActivityIndicator = false;
+    mutable bool fHomeIndicatorAutoHidden = false;
+    mutable bool fDefersEdgeGestures = false;
+    mutable bool fStatusBarHidden = false;
+    mutable int fStatusBarStyle = 0;
 };
 
 } // namespace Vex

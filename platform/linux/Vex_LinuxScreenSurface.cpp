@@ -1,5 +1,6 @@
 #include "Vex_LinuxScreenSurface.h"
 
+#include "Vex_LinuxDialogs.h"
 #include "Vex_LinuxGLContext.h"
 
 #include <GLES2/gl2.h>
@@ -16,6 +17,9 @@ void LinuxScreenSurface::SetCurrent() const
 
 void LinuxScreenSurface::Flush() const
 {
+    if (fDialogs) {
+        fDialogs->Paint(fContext.Width(), fContext.Height());
+    }
     fContext.Swap();
 }
 

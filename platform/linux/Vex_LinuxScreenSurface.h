@@ -1,18 +1,21 @@
 // The screen surface the display draws into: the window's (or pbuffer's)
 // default framebuffer. Its point size is its pixel size divided by the
-// device's pixels per point (playshell --scale).
+// device's pixels per point (playshell --scale). The platform's dialogs are
+// drawn over each frame before it is presented.
 #pragma once
 
 #include "Vex_PlatformSurface.h"
 
 namespace Vex {
 
+class LinuxDialogs;
 class LinuxGLContext;
 
 class LinuxScreenSurface : public PlatformSurface {
 public:
-    explicit LinuxScreenSurface(const LinuxGLContext& context, float pointScale = 1.0f)
-        : fContext(context), fPointScale(pointScale > 0.0f ? pointScale : 1.0f)
+    explicit LinuxScreenSurface(const LinuxGLContext& context, float pointScale = 1.0f,
+                                LinuxDialogs* dialogs = nullptr)
+        : fContext(context), fPointScale(pointScale > 0.0f ? pointScale : 1.0f), fDialogs(dialogs)
     {
     }
 
@@ -28,6 +31,7 @@ public:
 private:
     const LinuxGLContext& fContext;
     float fPointScale;
+    LinuxDialogs* fDialogs;
 };
 
 } // namespace Vex

@@ -3,6 +3,7 @@
 #include "Vex_LinuxAudio.h"
 #include "Vex_LinuxControllerListener.h"
 #include "Vex_LinuxDevice.h"
+#include "Vex_LinuxDialogs.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxInput.h"
 #include "Vex_LinuxPlatform.h"
@@ -49,7 +50,8 @@ void ServiceUntil(URLLoader& loader, U64 deadline)
 
 LinuxView::LinuxView(const Options& options)
     : fOptions(options), fContext(nullptr), fPlatform(nullptr), fDelegate(nullptr), fRuntime(nullptr),
-      fInput(nullptr), fControllers(nullptr), fVirtualControllers(nullptr), fSuspendCount(0), fOrientation(DeviceOrientation::kPortrait), fQuit(false)
+      fInput(nullptr), fControllers(nullptr), fVirtualControllers(nullptr), fSuspendCount(0), fOrientation(DeviceOrientation::kPortrait), fQuit(false),
+      fExitStatus(0), fSuspendForError(false), fDialogsShown(false)
 {
 }
 
@@ -77,6 +79,16 @@ bool LinuxView::Start()
     fPlatform = new LinuxPlatform(fContext, fOptions.gameDir, fOptions.dataDir);
     fPlatform->SetPointScale(fOptions.scale);
     fPlatform->GetLinuxDevice().Probe();
+    LinuxPlatform::Host host;
+    host.requestExit = [this]() { RequestExit(); };
+    host.scriptErrorAlertShown = [this]() { fSuspendForError = true; };
+    host.badgeChanged = [this](long badge) { SetTitleBadge(badge); };
+    fPlatform->SetHost(host);
+    fPlatform->GetDialogs().SetScriptErrorHandler([this](const std::string& message) {
+        Vex_Printf("Mirelle Runtime Error: %s", message.c_str());
+        fExitStatus = 1;
+        RequestExit();
+    });
     fDelegate = new LinuxRuntimeDelegate(fOptions.appId);
     fDelegate->SetPluginContext(fPlatform->GetPluginContext());
     fRuntime = new Runtime(*fPlatform);
@@ -126,7 +138,7 @@ int LinuxView::Run()
     if (const int signal = Lua::StopSignal()) {
         return 128 + signal;
     }
-    return (started && written) ? 0 : 1;
+    return (started && written) ? fExitStatus : 1;
 }
 
 void LinuxView::Loop()
@@ -150,6 +162,7 @@ void LinuxView::Loop()
         fPlatform->GetReachabilityNotifier()->Poll();
 
         PumpEvents();
+        UpdateDialogs();
         if (LinuxAudioSessionManager* session = LinuxAudioSessionManager::GetLinuxInstance()) {
             session->Poll(Now());
         }
@@ -175,8 +188,103 @@ void LinuxView::Loop()
         timer = fPlatform->GetTimer();
         if (timer && timer->IsRunning() && !fRuntime->IsSuspended()) {
             timer->Fire();
+        } else if (fRuntime->IsSuspended() && fPlatform->GetDialogs().IsModal() && !fContext->IsHeadless()) {
+            // The script-error alert waits over a suspended game.
+            fRuntime->GetDisplay().RenderNow();
+        }
+        if (fSuspendForError) {
+            fSuspendForError = false;
+            Suspend();
         }
     }
+}
+
+void LinuxView::UpdateDialogs()
+{
+    LinuxDialogs& dialogs = fPlatform->GetDialogs();
+    dialogs.DeliverPending();
+    // A dialog needs every frame drawn (the indicator turns); so does its end.
+    const bool shown = dialogs.IsModal();
+    if (shown || fDialogsShown) {
+        fRuntime->GetDisplay().Invalidate();
+    }
+    fDialogsShown = shown;
+}
+
+void LinuxView::AnswerAlert(const LinuxScriptedEvent& event)
+{
+    LinuxDialogs& dialogs = fPlatform->GetDialogs();
+    if (!dialogs.IsAlertOpen()) {
+        Vex_Printf("NOTE: events file, line %d: no alert is open", event.line);
+    } else if (!dialogs.Answer((int)event.id - 1)) {
+        Vex_Printf("NOTE: events file, line %d: the alert has no button %ld", event.line, event.id);
+    }
+}
+
+void LinuxView::ReleasedOnDialogs(double x, double y)
+{
+    LinuxDialogs& dialogs = fPlatform->GetDialogs();
+    const int button = dialogs.ButtonAt(x, y, fContext->Width(), fContext->Height());
+    if (button >= 0) {
+        dialogs.Answer(button);
+    }
+}
+
+bool LinuxView::TakenByDialogs(const LinuxScriptedEvent& event)
+{
+    if (!fPlatform->GetDialogs().IsModal()) {
+        return false;
+    }
+    if (event.kind == LinuxScriptedEvent::kTouch) {
+        if (event.phase == "ended") {
+            ReleasedOnDialogs(event.x, event.y);
+        }
+        return true;
+    }
+    if (event.kind == LinuxScriptedEvent::kMouse) {
+        if (event.phase == "up") {
+            ReleasedOnDialogs(event.x, event.y);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool LinuxView::TakenByDialogs(const SDL_Event& e)
+{
+    if (!fPlatform->GetDialogs().IsModal()) {
+        return false;
+    }
+    switch (e.type) {
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            ReleasedOnDialogs(e.button.x, e.button.y);
+        }
+        return true;
+    case SDL_FINGERUP:
+        ReleasedOnDialogs(e.tfinger.x * fContext->Width(), e.tfinger.y * fContext->Height());
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LinuxView::SetTitleBadge(long badge)
+{
+    if (!fContext || !fContext->GetWindow()) {
+        return;
+    }
+    std::string title = "playshell - " + fOptions.appId;
+    if (badge != 0) {
+        title += " (" + std::to_string(badge) + ")";
+    }
+    SDL_SetWindowTitle(fContext->GetWindow(), title.c_str());
 }
 
 bool LinuxView::WriteScreenshot()
@@ -293,9 +401,15 @@ void LinuxView::Deliver(const LinuxScriptedEvent& event)
             session->SetRefuseActivation(event.phase == "refuse");
         }
         break;
+    case LinuxScriptedEvent::kAlert:
+        AnswerAlert(event);
+        break;
     case LinuxScriptedEvent::kTouch:
     case LinuxScriptedEvent::kMouse:
     case LinuxScriptedEvent::kKey:
+        if (TakenByDialogs(event)) {
+            break;
+        }
         if (fInput) {
             fInput->Deliver(event);
         }
@@ -368,7 +482,7 @@ void LinuxView::HandleWindowEvent(const SDL_Event& e)
         }
         break;
     default:
-        if (fInput) {
+        if (fInput && !TakenByDialogs(e)) {
             fInput->HandleWindowEvent(e);
         }
         break;

@@ -78,6 +78,18 @@ private:
     // handled at once.
     void DeliverController(const LinuxScriptedEvent& event);
     void ChangeOrientation(int orientation);
+    // While an alert or the activity indicator shows, touches and clicks go
+    // to it: a release on an alert's button answers it. True when the event
+    // was taken (the game does not get it).
+    bool TakenByDialogs(const LinuxScriptedEvent& event);
+    bool TakenByDialogs(const SDL_Event& event);
+    // A click or touch released at (x, y) pixels: answers the alert's button there.
+    void ReleasedOnDialogs(double x, double y);
+    // The frame's dialog work: cancelled alerts report, the script-error alert
+    // suspends the runtime, and the display redraws while a dialog shows.
+    void UpdateDialogs();
+    void AnswerAlert(const LinuxScriptedEvent& event);
+    void SetTitleBadge(long badge);
     // Writes the last frame shown to the screenshot file; false on failure.
     bool WriteScreenshot();
     // The clock that scripted delays follow: the fixed-step clock or real time (ns).
@@ -95,6 +107,10 @@ private:
     int fSuspendCount;
     int fOrientation;
     bool fQuit;
+    // The status after a normal end (1 after the script-error alert's "OK").
+    int fExitStatus;
+    bool fSuspendForError;
+    bool fDialogsShown;
 };
 
 } // namespace Vex

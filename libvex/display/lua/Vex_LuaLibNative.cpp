@@ -3,20 +3,27 @@
 #include "Vex_Lua.h"
 #include "Vex_LuaContext.h"
 #include "Vex_LuaHelpers.h"
+#include "Vex_LuaResource.h"
 #include "Vex_MPlatform.h"
 #include "Vex_PlatformMedia.h"
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeDisplay.h"
+#include "Vex_Event.h"
+#include "Vex_ExternalEvents.h"
 
 #include "TavrinLua.h"
 
 #include "lua.h"
 #include "lauxlib.h"
 
+#include <string>
+#include <vector>
+
 namespace Vex {
 
 const char LuaLibNative::kName[] = "native";
 const char LuaLibNative::kFontMetatable[] = "native.Font";
+const char LuaLibNative::kAlertMetatable[] = "native.Alert";
 
 namespace {
 
@@ -65,9 +72,190 @@ int GetFontNames(lua_State* L)
     return 1;
 }
 
+// ----------------------------------------------------------------------------
+// Alerts and the activity indicator
+
+// native.showAlert(title, message [, labels [, listener]])
+int ShowAlert(lua_State* L)
+{
+    const char* title = lua_tostring(L, 1);
+    const char* message = lua_tostring(L, 2);
+    if (!title || !message) {
+        TavrinLuaError(L, "native.showAlert() called with unexpected parameters");
+        lua_pushnil(L);
+        return 1;
+    }
+    std::vector<std::string> labels;
+    LuaResource* listener = nullptr;
+    if (lua_istable(L, 3)) {
+        for (int i = 1; labels.size() < LuaLibNative::kMaxAlertButtons; ++i) {
+            lua_rawgeti(L, 3, i);
+            const int type = lua_type(L, -1);
+            if (type != LUA_TSTRING && type != LUA_TNUMBER) {
+                lua_pop(L, 1);
+                break;
+            }
+            labels.push_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        if (Lua::IsListener(L, 4, CompletionEvent::kName)) {
+            if (Runtime* runtime = LuaContext::GetRuntime(L)) {
+                listener = new LuaResource(runtime->VMContext().GetStateHolder(), 4);
+            }
+        } else if (!lua_isnone(L, 4)) {
+            TavrinLuaError(L, "native.showAlert() expects a listener as argument #4 (got %s)", luaL_typename(L, 4));
+        }
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& label : labels) {
+        pointers.push_back(label.c_str());
+    }
+    void* alert = PlatformOf(L).ShowNativeAlert(title, message, pointers.empty() ? nullptr : pointers.data(),
+                                                (U32)pointers.size(), listener);
+    // An alert that the platform refused is nil, never an empty handle.
+    if (!alert) {
+        lua_pushnil(L);
+        return 1;
+    }
+    void** box = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
+    *box = alert;
+    luaL_getmetatable(L, LuaLibNative::kAlertMetatable);
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+// native.cancelAlert(alert [, index])
+int CancelAlert(lua_State* L)
+{
+    void** box = static_cast<void**>(luaL_checkudata(L, 1, LuaLibNative::kAlertMetatable));
+    if (box && *box) {
+        void* alert = *box;
+        *box = nullptr;
+        const S32 index = lua_type(L, 2) == LUA_TNUMBER ? (S32)lua_tointeger(L, 2) : 0;
+        PlatformOf(L).CancelNativeAlert(alert, index);
+    }
+    return 0;
+}
+
+// native.setActivityIndicator(visible)
+int SetActivityIndicator(lua_State* L)
+{
+    PlatformOf(L).SetActivityIndicator(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
+// native.requestExit()
+int RequestExit(lua_State* L)
+{
+    PlatformOf(L).RequestSystem(L, "exitApplication", 0);
+    return 0;
+}
+
+// ----------------------------------------------------------------------------
+// Platform properties, popups and sync
+
+const char* CheckKey(lua_State* L)
+{
+    const char* key = lua_tostring(L, 1);
+    if (!key) {
+        luaL_argerror(L, 1, "no string key provided");
+    }
+    return key;
+}
+
+// native.setProperty(key, value)
+int SetProperty(lua_State* L)
+{
+    const char* key = CheckKey(L);
+    if (lua_isnone(L, 2)) {
+        luaL_argerror(L, 2, "no value provided");
+    }
+    PlatformOf(L).SetNativeProperty(L, key, 2);
+    return 0;
+}
+
+// native.getProperty(key)
+int GetProperty(lua_State* L)
+{
+    const char* key = CheckKey(L);
+    return PlatformOf(L).GetNativeProperty(L, key);
+}
+
+// native.canShowPopup(name)
+int CanShowPopup(lua_State* L)
+{
+    const bool result = lua_type(L, 1) == LUA_TSTRING && PlatformOf(L).CanShowPopup(lua_tostring(L, 1));
+    lua_pushboolean(L, result);
+    return 1;
+}
+
+// native.showPopup(name [, options])
+int ShowPopup(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TSTRING) {
+        TavrinLuaError(L, "native.showPopup() bad argument #1 (expected string name of the popup but got %s)",
+                       luaL_typename(L, 1));
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    const char* name = lua_tostring(L, 1);
+    int options = 0;
+    if (!lua_isnoneornil(L, 2)) {
+        if (!lua_istable(L, 2)) {
+            TavrinLuaError(L, "native.showPopup() bad argument #2 (expected table but got %s)", luaL_typename(L, 2));
+            lua_pushboolean(L, 0);
+            return 1;
+        }
+        options = 2;
+    }
+    if (!PlatformOf(L).ShowPopup(L, name, options)) {
+        TavrinLuaError(L, "native.showPopup() does not support %s popups on this device", name);
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// native.hidePopup(name)
+int HidePopup(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TSTRING) {
+        TavrinLuaError(L, "native.hidePopup() bad argument #1 (expected string name of the popup but got %s)",
+                       luaL_typename(L, 1));
+        return 0;
+    }
+    const char* name = lua_tostring(L, 1);
+    if (!PlatformOf(L).HidePopup(name)) {
+        TavrinLuaError(L, "native.hidePopup() does not support %s popups on this device", name);
+    }
+    return 0;
+}
+
+int SetSync(lua_State* L)
+{
+    return PlatformOf(L).SetSync(L);
+}
+
+int GetSync(lua_State* L)
+{
+    return PlatformOf(L).GetSync(L);
+}
+
 const luaL_Reg kFunctions[] = {
+    {"showAlert", ShowAlert},
+    {"cancelAlert", CancelAlert},
+    {"setActivityIndicator", SetActivityIndicator},
+    {"requestExit", RequestExit},
     {"newFont", NewFont},
     {"getFontNames", GetFontNames},
+    {"setProperty", SetProperty},
+    {"getProperty", GetProperty},
+    {"canShowPopup", CanShowPopup},
+    {"showPopup", ShowPopup},
+    {"hidePopup", HidePopup},
+    {"setSync", SetSync},
+    {"getSync", GetSync},
     {nullptr, nullptr},
 };
 
@@ -84,7 +272,52 @@ void LuaLibNative::Open(lua_State* L)
     lua_pushlightuserdata(L, const_cast<void*>(Lua::ConstantToken(kFontTokens, kSystemFontBold)));
     lua_setfield(L, -2, "systemFontBold");
     Lua::InitializeGCMetatable(L, kFontMetatable, FinalizeFont);
+    luaL_newmetatable(L, kAlertMetatable);
     lua_settop(L, top);
+}
+
+void LuaLibNative::OnAlertComplete(const LuaResource* listener, int index, bool cancelled)
+{
+    lua_State* L = listener ? listener->GetLuaState() : nullptr;
+    if (!L) {
+        return;
+    }
+    const int top = lua_gettop(L);
+    CompletionEvent event;
+    const int count = listener->PushListener(event);
+    if (count > 0) {
+        lua_pushinteger(L, index + 1);
+        lua_setfield(L, -2, "index");
+        lua_pushstring(L, cancelled ? "cancelled" : "clicked");
+        lua_setfield(L, -2, "action");
+        Call(L, count);
+    }
+    lua_settop(L, top);
+}
+
+void LuaLibNative::OnPopupClosed(const LuaResource* listener, const char* type, bool cancelled)
+{
+    lua_State* L = listener ? listener->GetLuaState() : nullptr;
+    if (!L) {
+        return;
+    }
+    const int top = lua_gettop(L);
+    PopupClosedEvent event(type, cancelled);
+    const int count = listener->PushListener(event);
+    if (count > 0) {
+        Call(L, count);
+    }
+    lua_settop(L, top);
+}
+
+void LuaLibNative::Call(lua_State* L, int count)
+{
+    if (Runtime* runtime = LuaContext::GetRuntime(L)) {
+        RuntimeGuard guard(*runtime);
+        LuaContext::DoCall(L, count, 0);
+    } else {
+        LuaContext::DoCall(L, count, 0);
+    }
 }
 
 const void* LuaLibNative::FontTokenBase()

@@ -1,14 +1,16 @@
 // The Lua "native" library: the platform's own fonts (native.newFont,
 // native.getFontNames and the font-name constants native.systemFont and
-// native.systemFontBold) and the one reading of a font argument that the
-// display and graphics libraries share. Native views, alerts, popups and
-// platform properties join the function list as the platform grows them.
+// native.systemFontBold) with the one reading of a font argument that the
+// display and graphics libraries share; alerts and the activity indicator,
+// requestExit, platform properties, popups by name and sync. Native views
+// join the function list as the platform grows them.
 #pragma once
 
 struct lua_State;
 
 namespace Vex {
 
+class LuaResource;
 class MPlatform;
 class PlatformFont;
 
@@ -16,6 +18,8 @@ class LuaLibNative {
 public:
     static const char kName[];           // "native"
     static const char kFontMetatable[];  // "native.Font"
+    static const char kAlertMetatable[]; // "native.Alert": the platform's alert handle
+    enum { kMaxAlertButtons = 5 };
 
     enum { kSystemFont = 0, kSystemFontBold = 1, kNumFontTokens = 2 };
 
@@ -42,6 +46,16 @@ public:
     // The standard font of the value at index: kSystemFont or
     // kSystemFontBold for the two constants, -1 for anything else.
     static int ToFontToken(lua_State* L, int index);
+
+    // An alert ended: listener gets a "completion" event with "index" (the
+    // button index from 0, plus 1) and "action" ("cancelled" or "clicked").
+    static void OnAlertComplete(const LuaResource* listener, int index, bool cancelled);
+    // A popup closed: listener gets a "popupClosed" event.
+    static void OnPopupClosed(const LuaResource* listener, const char* type, bool cancelled);
+
+private:
+    // Calls the listener and event pushed (count values) inside the runtime's guard.
+    static void Call(lua_State* L, int count);
 };
 
 } // namespace Vex

@@ -1,0 +1,4 @@
+application = {
+    content = { width = 320, height = 480 },
+    showRuntimeErrors = true,
+}

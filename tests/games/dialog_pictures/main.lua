@@ -1,0 +1,26 @@
+-- A red screen under a dialog chosen by DIALOG: "alert" (two buttons; its
+-- answer ends the game), "indicator" (the activity indicator), "error" (a
+-- script error in the second frame).
+local background = display.newRect(160, 240, 320, 480)
+background:setFillColor(1, 0, 0)
+
+local dialog = os.getenv("DIALOG")
+if dialog == "alert" then
+    native.showAlert("Picture", "Over the scene", {"Left", "Right"}, function(event)
+        print(("T: completion index=%d action=%s"):format(event.index, event.action))
+        native.requestExit()
+    end)
+elseif dialog == "indicator" then
+    native.setActivityIndicator(true)
+elseif dialog == "error" then
+    Runtime:addEventListener("enterFrame", function(event)
+        if event.frame == 2 then
+            error("boom", 0)
+        end
+    end)
+end
+-- A window test that nobody answers ends by itself.
+timer.performWithDelay(20000, function()
+    print("T: timed out")
+    native.requestExit()
+end)
