@@ -77,6 +77,12 @@ const char* LinuxScriptedEvent::KindName(Kind kind)
         return "controller";
     case kAlert:
         return "alert";
+    case kHost:
+        return "host";
+    case kOpenURL:
+        return "openURL";
+    case kRelaunch:
+        return "relaunch";
     }
     return "";
 }
@@ -255,14 +261,34 @@ bool LinuxEventScript::Parse(const std::string& text, const std::string& source,
             if (n != 1 || !ParseInteger(a[0], e.id) || e.id < 1) {
                 return fail("expected 'alert BUTTON' with a button number from 1 on");
             }
-        } else if (OneOf(name, {"suspend", "resume", "exit", "memoryWarning"})) {
+        } else if (name == "host") {
+            e.kind = LinuxScriptedEvent::kHost;
+            if (n < 1) {
+                return fail("expected 'host NAME [KEY=VALUE...]'");
+            }
+            e.keyName = a[0];
+            for (size_t i = 1; i < n; ++i) {
+                const size_t equals = a[i].find('=');
+                if (equals == std::string::npos || equals == 0) {
+                    return fail("expected KEY=VALUE, not '" + a[i] + "'");
+                }
+                e.flags.push_back(a[i]);
+            }
+        } else if (name == "openURL") {
+            e.kind = LinuxScriptedEvent::kOpenURL;
+            if (n != 1) {
+                return fail("expected 'openURL URL'");
+            }
+            e.keyName = a[0];
+        } else if (OneOf(name, {"suspend", "resume", "exit", "memoryWarning", "relaunch"})) {
             if (n != 0) {
                 return fail("'" + name + "' takes no arguments");
             }
-            e.kind = name == "suspend"  ? LinuxScriptedEvent::kSuspend
-                     : name == "resume" ? LinuxScriptedEvent::kResume
-                     : name == "exit"   ? LinuxScriptedEvent::kExit
-                                        : LinuxScriptedEvent::kMemoryWarning;
+            e.kind = name == "suspend"    ? LinuxScriptedEvent::kSuspend
+                     : name == "resume"   ? LinuxScriptedEvent::kResume
+                     : name == "exit"     ? LinuxScriptedEvent::kExit
+                     : name == "relaunch" ? LinuxScriptedEvent::kRelaunch
+                                          : LinuxScriptedEvent::kMemoryWarning;
         } else {
             return fail("unknown event '" + name + "'");
         }

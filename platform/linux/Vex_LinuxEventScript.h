@@ -13,6 +13,9 @@
 //   frame N controller axis ID AXIS VALUE SDL's axis names; sticks -1..1, triggers 0..1
 //   frame N controller remove ID
 //   frame N alert BUTTON                  answers the open alert with its button (1-based)
+//   frame N host NAME [KEY=VALUE...]      an event sent into Lua by the host application
+//   frame N openURL URL                   the application is asked to open URL
+//   frame N relaunch                      the game starts again
 // Blank lines and lines starting with '#' are ignored.
 #pragma once
 
@@ -35,6 +38,9 @@ struct LinuxScriptedEvent {
         kAudioSession,
         kController,
         kAlert,
+        kHost,
+        kOpenURL,
+        kRelaunch,
     };
 
     int line = 0;
@@ -46,8 +52,9 @@ struct LinuxScriptedEvent {
     double dx = 0, dy = 0;
     // Touch id (multitouch), or the alert line's button; -1 for none.
     long id = -1;
+    // Key name, controller name, host event name or URL.
     std::string keyName;
-    // Mouse buttons or key modifiers.
+    // Mouse buttons, key modifiers, or the host event's KEY=VALUE words.
     std::vector<std::string> flags;
     int orientation = 0;
     // Controller lines: phase is the action (add, button, axis, remove), id

@@ -307,11 +307,12 @@ bool LinuxPlatform::ValidateResourceFile(const char* filename, int size) const
 
 bool LinuxPlatform::RequestSystem(lua_State* L, const char* actionName, int optionsIndex) const
 {
+    // Honoured (the current frame is the last), yet answered false as on the phone.
     if (actionName && std::strcmp(actionName, "exitApplication") == 0) {
         if (fHost.requestExit) {
             fHost.requestExit();
         }
-        return true;
+        return false;
     }
     if (!actionName || std::strcmp(actionName, "validateResourceFile") != 0) {
         return false;

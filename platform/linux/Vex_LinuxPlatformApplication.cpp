@@ -142,7 +142,7 @@ bool LinuxPlatform::SetNativeProperty(lua_State* L, const char* key, int valueIn
     bool flag = false;
     if (std::strcmp(key, "applicationIconBadgeNumber") == 0) {
         // A number that is not finite or does not fit changes nothing.
-        if (lua_type(L, valueIndex) != LUA_TNUMBER && lua_type(L, valueIndex) != LUA_TSTRING) {
+        if (!lua_isnumber(L, valueIndex)) {
             return false;
         }
         const double value = lua_tonumber(L, valueIndex);

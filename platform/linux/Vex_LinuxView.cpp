@@ -2,10 +2,12 @@
 
 #include "Vex_LinuxAudio.h"
 #include "Vex_LinuxControllerListener.h"
+#include "Vex_LinuxAppDelegate.h"
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxDialogs.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxInput.h"
+#include "Vex_LinuxJSON.h"
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxPluginContext.h"
 #include "Vex_LinuxReachability.h"
@@ -25,6 +27,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace Vex {
@@ -49,7 +52,7 @@ void ServiceUntil(URLLoader& loader, U64 deadline)
 } // namespace
 
 LinuxView::LinuxView(const Options& options)
-    : fOptions(options), fContext(nullptr), fPlatform(nullptr), fDelegate(nullptr), fRuntime(nullptr),
+    : fOptions(options), fContext(nullptr), fPlatform(nullptr), fAppDelegate(nullptr), fDelegate(nullptr), fRuntime(nullptr),
       fInput(nullptr), fControllers(nullptr), fVirtualControllers(nullptr), fSuspendCount(0), fOrientation(DeviceOrientation::kPortrait), fQuit(false),
       fExitStatus(0), fSuspendForError(false), fDialogsShown(false)
 {
@@ -76,6 +79,11 @@ bool LinuxView::Start()
 
     fContext->SetKeepsLastFrame(!fOptions.screenshotPath.empty());
     LinuxAudioSessionManager::Install();
+    return StartGame();
+}
+
+bool LinuxView::StartGame()
+{
     fPlatform = new LinuxPlatform(fContext, fOptions.gameDir, fOptions.dataDir);
     fPlatform->SetPointScale(fOptions.scale);
     fPlatform->GetLinuxDevice().Probe();
@@ -89,6 +97,14 @@ bool LinuxView::Start()
         fExitStatus = 1;
         RequestExit();
     });
+    LinuxAppDelegate::PropertyList plist;
+    std::string settingsError;
+    if (!LinuxAppDelegate::ReadPropertyList(fOptions.gameDir + "/build.settings", plist, settingsError)) {
+        Vex_Printf("WARNING: build.settings: %s", settingsError.c_str());
+    }
+    fAppDelegate = new LinuxAppDelegate(plist, LinuxAppDelegate::PluginResolver(fOptions.gameDir + "/Frameworks"));
+    const char* url = fOptions.openURL.empty() ? nullptr : fOptions.openURL.c_str();
+    fAppDelegate->DidFinishLaunching(url);
     fDelegate = new LinuxRuntimeDelegate(fOptions.appId);
     fDelegate->SetPluginContext(fPlatform->GetPluginContext());
     fRuntime = new Runtime(*fPlatform);
@@ -104,11 +120,13 @@ bool LinuxView::Start()
 
     Runtime::LoadParameters parameters;
     parameters.launchFlags = Runtime::kLaunchRunShell;
-    parameters.orientation = fOrientation;
+    ReadLaunchParameters(parameters);
+    fOrientation = parameters.orientation;
     if (fRuntime->LoadApplication(parameters) != 0) {
         Vex_Printf("ERROR: the application in %s could not be loaded", fOptions.gameDir.c_str());
         return false;
     }
+    FillLaunchArgs();
     fInput = new LinuxInput(*fRuntime, *fPlatform);
     // Controllers already attached become devices before the first frame,
     // without events.
@@ -117,6 +135,136 @@ bool LinuxView::Start()
     fControllers->Start();
     fRuntime->BeginRunLoop();
     return true;
+}
+
+void LinuxView::StopGame()
+{
+    delete fVirtualControllers;
+    fVirtualControllers = nullptr;
+    delete fControllers;
+    fControllers = nullptr;
+    delete fInput;
+    fInput = nullptr;
+    delete fRuntime;
+    fRuntime = nullptr;
+    delete fDelegate;
+    fDelegate = nullptr;
+    delete fAppDelegate;
+    fAppDelegate = nullptr;
+    delete fPlatform;
+    fPlatform = nullptr;
+    fSuspendCount = 0;
+    fSuspendForError = false;
+    fDialogsShown = false;
+}
+
+void LinuxView::Relaunch()
+{
+    Vex_Printf("Relaunching %s", fOptions.appId.c_str());
+    StopGame();
+    if (!StartGame()) {
+        fExitStatus = 1;
+        RequestExit();
+    }
+}
+
+namespace {
+
+// A launch argument's value: a number when the whole text is one.
+void PushLaunchValue(lua_State* L, const std::string& text)
+{
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (!text.empty() && end && *end == '\0') {
+        lua_pushnumber(L, number);
+    } else {
+        lua_pushlstring(L, text.data(), text.size());
+    }
+}
+
+} // namespace
+
+void LinuxView::ReadLaunchParameters(Runtime::LoadParameters& parameters) const
+{
+    parameters.orientation = DeviceOrientation::kPortrait;
+    double width = 0, height = 0;
+    bool hasWidth = false, hasHeight = false;
+    for (const auto& arg : fOptions.launchArgs) {
+        char* end = nullptr;
+        if (arg.first == "orientation") {
+            parameters.orientation = DeviceOrientation::GetTypeForString(arg.second.c_str());
+        } else if (arg.first == "contentWidth") {
+            width = std::strtod(arg.second.c_str(), &end);
+            hasWidth = !arg.second.empty() && end && *end == '\0';
+        } else if (arg.first == "contentHeight") {
+            height = std::strtod(arg.second.c_str(), &end);
+            hasHeight = !arg.second.empty() && end && *end == '\0';
+        }
+    }
+    // Both numbers above 0, or neither counts.
+    if (hasWidth && hasHeight && width > 0 && height > 0 && width < 1e6 && height < 1e6) {
+        parameters.contentWidth = (int)width;
+        parameters.contentHeight = (int)height;
+    }
+}
+
+void LinuxView::FillLaunchArgs()
+{
+    lua_State* L = fRuntime->L();
+    const char* url = fOptions.openURL.empty() ? nullptr : fOptions.openURL.c_str();
+    fAppDelegate->PushLaunchArgs(*fRuntime, url);
+    if (!fOptions.launchArgs.empty()) {
+        const int top = lua_gettop(L);
+        if (fRuntime->PushLaunchArgs(true) > 0 && lua_istable(L, -1)) {
+            for (const auto& arg : fOptions.launchArgs) {
+                PushLaunchValue(L, arg.second);
+                lua_setfield(L, -2, arg.first.c_str());
+            }
+        }
+        lua_settop(L, top);
+    }
+    Lua::AddViewEventListener(L, ViewEventListener, this);
+}
+
+int LinuxView::ViewEventListener(lua_State* L)
+{
+    if (lua_istable(L, 1)) {
+        Vex_Printf("tavrinView: %s", LinuxLuaToJSON(L, 1).c_str());
+    }
+    return 0;
+}
+
+void LinuxView::SendHostEvent(const LinuxScriptedEvent& event)
+{
+    lua_State* L = fRuntime->L();
+    const int top = lua_gettop(L);
+    {
+        RuntimeGuard guard(*fRuntime);
+        lua_newtable(L);
+        for (const std::string& pair : event.flags) {
+            const size_t equals = pair.find('=');
+            PushLaunchValue(L, pair.substr(equals + 1));
+            lua_setfield(L, -2, pair.substr(0, equals).c_str());
+        }
+        lua_pushstring(L, event.keyName.c_str());
+        lua_setfield(L, -2, "name");
+        Lua::DispatchRuntimeEvent(L, 1);
+        if (lua_toboolean(L, -1)) {
+            Vex_Printf("Host event %s answered %s", event.keyName.c_str(), LinuxLuaToJSON(L, -1).c_str());
+        } else {
+            Vex_Printf("Host event %s answered nothing", event.keyName.c_str());
+        }
+    }
+    lua_settop(L, top);
+}
+
+void LinuxView::OpenURL(const std::string& url)
+{
+    if (fAppDelegate->OpenURL(url.c_str())) {
+        return;
+    }
+    SystemOpenEvent event(url.c_str());
+    fRuntime->DispatchEvent(event);
 }
 
 int LinuxView::Run()
@@ -309,18 +457,7 @@ U64 LinuxView::Now() const
 
 void LinuxView::Terminate()
 {
-    delete fVirtualControllers;
-    fVirtualControllers = nullptr;
-    delete fControllers;
-    fControllers = nullptr;
-    delete fInput;
-    fInput = nullptr;
-    delete fRuntime;
-    fRuntime = nullptr;
-    delete fDelegate;
-    fDelegate = nullptr;
-    delete fPlatform;
-    fPlatform = nullptr;
+    StopGame();
     delete fContext;
     fContext = nullptr;
     PlatformAudioSessionManager::ReleaseInstance();
@@ -403,6 +540,15 @@ void LinuxView::Deliver(const LinuxScriptedEvent& event)
         break;
     case LinuxScriptedEvent::kAlert:
         AnswerAlert(event);
+        break;
+    case LinuxScriptedEvent::kHost:
+        SendHostEvent(event);
+        break;
+    case LinuxScriptedEvent::kOpenURL:
+        OpenURL(event.keyName);
+        break;
+    case LinuxScriptedEvent::kRelaunch:
+        Relaunch();
         break;
     case LinuxScriptedEvent::kTouch:
     case LinuxScriptedEvent::kMouse:

@@ -8,11 +8,14 @@
 #include "Vex_Runtime.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 union SDL_Event;
 
 namespace Vex {
 
+class LinuxAppDelegate;
 class LinuxControllerListener;
 class LinuxGLContext;
 class LinuxInput;
@@ -46,6 +49,10 @@ public:
         bool loadFromFileSystem = false;  // config.lua / main.lua instead of the archive
         const LinuxEventScript* events = nullptr;
         std::string screenshotPath;  // PNG of the last frame, written after the loop
+        // --launch-arg KEY=VALUE, in order; "orientation", "contentWidth" and
+        // "contentHeight" also choose how the game loads.
+        std::vector<std::pair<std::string, std::string>> launchArgs;
+        std::string openURL;  // --open-url: the URL the application is launched with
     };
 
     explicit LinuxView(const Options& options);
@@ -67,6 +74,20 @@ public:
 
 private:
     bool Start();
+    // Everything but the GL context: platform, delegates, Runtime, input.
+    bool StartGame();
+    void StopGame();
+    // The events file's "relaunch": the game starts again in the same context.
+    void Relaunch();
+    void ReadLaunchParameters(Runtime::LoadParameters& parameters) const;
+    // The launch arguments (plug-in delegates', then the options') and the
+    // "tavrinView" listener, before the main chunk runs.
+    void FillLaunchArgs();
+    // Prints a "tavrinView" event as one JSON line; answers nothing.
+    static int ViewEventListener(lua_State* L);
+    // An event from the host application: dispatched to Runtime, answer printed.
+    void SendHostEvent(const LinuxScriptedEvent& event);
+    void OpenURL(const std::string& url);
     void Loop();
     void Terminate();
     // Handles what SDL has queued: controller events, and window events when
@@ -98,6 +119,7 @@ private:
     Options fOptions;
     LinuxGLContext* fContext;
     LinuxPlatform* fPlatform;
+    LinuxAppDelegate* fAppDelegate;
     LinuxRuntimeDelegate* fDelegate;
     Runtime* fRuntime;
     LinuxInput* fInput;

@@ -35,6 +35,10 @@ const char kUsage[] =
     "  --audio-out FILE.wav  write the sound mix to FILE.wav in real time (16-bit\n"
     "                   stereo WAV) instead of playing it; ALSOFT_CONF or\n"
     "                   ALSOFT_DRIVERS in the environment override the choice\n"
+    "  --launch-arg KEY=VALUE  add KEY to the launch arguments the main chunk gets\n"
+    "                   (a number when VALUE is one; repeatable); \"orientation\",\n"
+    "                   \"contentWidth\" and \"contentHeight\" also set how the game loads\n"
+    "  --open-url URL   launch the game as if opened with URL (launch argument \"url\")\n"
     "  --help           show this text\n";
 
 int UsageError(const std::string& message)
@@ -167,6 +171,19 @@ int main(int argc, char** argv)
                 return UsageError("--audio-out needs a file");
             }
             audioOut = v;
+        } else if (arg == "--launch-arg") {
+            const char* v = value("--launch-arg");
+            const char* equals = v ? std::strchr(v, '=') : nullptr;
+            if (!equals || equals == v) {
+                return UsageError("--launch-arg needs KEY=VALUE");
+            }
+            options.launchArgs.emplace_back(std::string(v, equals), std::string(equals + 1));
+        } else if (arg == "--open-url") {
+            const char* v = value("--open-url");
+            if (!v || !*v) {
+                return UsageError("--open-url needs a URL");
+            }
+            options.openURL = v;
         } else if (arg == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v || !*v) {

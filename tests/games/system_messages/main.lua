@@ -30,8 +30,8 @@ show("validate right size", system.request("validateResourceFile", { filename = 
 show("validate wrong size", system.request("validateResourceFile", { filename = "main.lua", size = size + 1 }))
 show("validate escaping name", system.request("validateResourceFile", { filename = "../system_info/main.lua", size = 0 }))
 
--- Notifications are deprecated here.
-show("scheduleNotification", system.scheduleNotification(60, { alert = "hi" }))
+-- Notifications are deprecated here; without the plug-in scheduling raises.
+show("scheduleNotification", pcall(system.scheduleNotification, 60, { alert = "hi" }))
 show("cancelNotification", system.cancelNotification())
 show("cancelNotification of a number", system.cancelNotification(5))
 show("cancelNotification of nil", pcall(system.cancelNotification, nil))

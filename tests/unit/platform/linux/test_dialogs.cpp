@@ -54,7 +54,7 @@ TEST_P(DialogGame, PrintsWhatItExpects)
     GameTestSupport::RunGame(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, DialogGame, ::testing::Values("native_alerts"));
+INSTANTIATE_TEST_SUITE_P(Application, DialogGame, ::testing::Values("native_alerts", "host_events", "app_properties"));
 
 // A headless screenshot of the red scene with a dialog over it.
 Image Picture(const char* dialog, const char* file, int frames, std::string& output, int& status)
