@@ -194,7 +194,12 @@ int LinuxAppDelegate::SupportedInterfaceOrientations()
 void LinuxAppDelegate::PushLaunchArgs(Runtime& runtime, const char* url)
 {
     lua_State* L = runtime.L();
-    if (!L) {
+    // The table is made only for something to put in it.
+    bool contributes = url != nullptr;
+    for (const TavrinAppDelegate* d : fDelegates) {
+        contributes = contributes || (d->pushLaunchArgKey && d->pushLaunchArgValue);
+    }
+    if (!L || !contributes) {
         return;
     }
     const int top = lua_gettop(L);

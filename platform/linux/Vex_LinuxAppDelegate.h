@@ -60,7 +60,8 @@ public:
     bool OpenURL(const char* url);
     int SupportedInterfaceOrientations();
     // Fills the runtime's launch arguments: "url" (when there is one), then one
-    // argument from each delegate that pushes a string key and a value.
+    // argument from each delegate that pushes a string key and a value. The
+    // table is not made when there is no URL and no delegate offers one.
     void PushLaunchArgs(Runtime& runtime, const char* url);
     void PushLaunchArgs(lua_State* L, int table, const char* url);
     // Whether any delegate takes the message; the first answer for a name is kept.
