@@ -144,16 +144,18 @@ void ButtonCentre(const char* title, const char* message, const std::vector<std:
     y = (int)((r.yMin + r.yMax) / 2);
 }
 
-// Runs the picture game in a window with DIALOG=dialog, clicks at (x, y) in
-// the window once the alert shows, and returns playshell's status.
+// Runs the picture game in a window with DIALOG=dialog and clicks at (x, y)
+// in the window every half second until playshell ends (clicks before the
+// alert shows reach the game and do nothing); returns playshell's status.
 int RunClicked(const char* dialog, int x, int y, std::string& output)
 {
     const std::string script =
         "\"$0\" --size 320x480 --data \"$1\" \"$2\" & pid=$!; "
         "wid=$(xdotool search --sync --onlyvisible --name 'playshell - dialog_pictures' | head -n 1); "
-        "sleep 1.5; xdotool mousemove --window \"$wid\" $3 $4 click 1; wait $pid";
-    return GameTestSupport::RunProgram({"/usr/bin/timeout", "60", "xvfb-run", "-a", "-s", "-screen 0 640x600x24", "sh", "-c",
-                                        script, kPlayshell, DataDir(dialog), kPictures, std::to_string(x),
+        "for i in $(seq 1 60); do sleep 0.5; kill -0 $pid 2>/dev/null || break; "
+        "xdotool mousemove --window \"$wid\" $3 $4 click 1; done; wait $pid";
+    return GameTestSupport::RunProgram({"/usr/bin/timeout", "60", "xvfb-run", "-a", "-s", "-screen 0 640x600x24", "sh",
+                                        "-c", script, kPlayshell, DataDir(dialog), kPictures, std::to_string(x),
                                         std::to_string(y)},
                                        kPictures, {{"DIALOG", dialog}}, output);
 }
