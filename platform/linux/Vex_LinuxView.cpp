@@ -13,6 +13,7 @@
 #include "Vex_LinuxReachability.h"
 #include "Vex_LinuxRuntimeDelegate.h"
 #include "Vex_LinuxScreenshot.h"
+#include "Vex_LinuxSystemResourceManager.h"
 #include "Vex_LinuxTimer.h"
 #include "Vex_LinuxVirtualControllers.h"
 
@@ -47,6 +48,25 @@ void ServiceUntil(URLLoader& loader, U64 deadline)
         const U64 wait = deadline - now;
         loader.Service((int)((wait + 999999u) / 1000000u));
     }
+}
+
+// Device-orientation changes (the events file's orientation lines) flow while
+// someone observes "Orientation": the view does while a game runs.
+class OrientationService : public LinuxSystemResourceManager::Service {
+public:
+    void Start() override { fGenerating = true; }
+    void Stop() override { fGenerating = false; }
+    bool IsGenerating() const { return fGenerating; }
+
+private:
+    bool fGenerating = false;
+};
+
+OrientationService& SharedOrientationService()
+{
+    static OrientationService service;
+    LinuxSystemResourceManager::SharedInstance().SetService("Orientation", &service);
+    return service;
 }
 
 } // namespace
@@ -105,6 +125,9 @@ bool LinuxView::StartGame()
     fAppDelegate = new LinuxAppDelegate(plist, LinuxAppDelegate::PluginResolver(fOptions.gameDir + "/Frameworks"));
     const char* url = fOptions.openURL.empty() ? nullptr : fOptions.openURL.c_str();
     fAppDelegate->DidFinishLaunching(url);
+    SharedOrientationService();
+    fOrientationObserver = std::make_shared<LinuxSystemResourceManager::Observer>();
+    LinuxSystemResourceManager::SharedInstance().AddObserver(fOrientationObserver, "Orientation");
     fDelegate = new LinuxRuntimeDelegate(fOptions.appId);
     fDelegate->SetPluginContext(fPlatform->GetPluginContext());
     fRuntime = new Runtime(*fPlatform);
@@ -139,6 +162,10 @@ bool LinuxView::StartGame()
 
 void LinuxView::StopGame()
 {
+    if (fOrientationObserver) {
+        LinuxSystemResourceManager::SharedInstance().RemoveObserver(fOrientationObserver.get(), "Orientation");
+        fOrientationObserver.reset();
+    }
     delete fVirtualControllers;
     fVirtualControllers = nullptr;
     delete fControllers;
@@ -486,7 +513,7 @@ void LinuxView::Resume()
 
 void LinuxView::ChangeOrientation(int orientation)
 {
-    if (orientation == fOrientation) {
+    if (orientation == fOrientation || !SharedOrientationService().IsGenerating()) {
         return;
     }
     const int previous = fOrientation;

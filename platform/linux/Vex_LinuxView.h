@@ -5,7 +5,10 @@
 #pragma once
 
 #include "Vex_LinuxEventScript.h"
+#include "Vex_LinuxSystemResourceManager.h"
 #include "Vex_Runtime.h"
+
+#include <memory>
 
 #include <string>
 #include <utility>
@@ -120,6 +123,8 @@ private:
     LinuxGLContext* fContext;
     LinuxPlatform* fPlatform;
     LinuxAppDelegate* fAppDelegate;
+    // Observes "Orientation" of the system resource manager while a game runs.
+    std::shared_ptr<LinuxSystemResourceManager::Observer> fOrientationObserver;
     LinuxRuntimeDelegate* fDelegate;
     Runtime* fRuntime;
     LinuxInput* fInput;
