@@ -1,6 +1,6 @@
 -- A red screen under a dialog chosen by DIALOG: "alert" (two buttons; its
 -- answer ends the game), "indicator" (the activity indicator), "error" (a
--- script error in the second frame).
+-- script error in the second frame), "mail" (mail popups, then the end).
 local background = display.newRect(160, 240, 320, 480)
 background:setFillColor(1, 0, 0)
 
@@ -12,6 +12,15 @@ if dialog == "alert" then
     end)
 elseif dialog == "indicator" then
     native.setActivityIndicator(true)
+elseif dialog == "mail" then
+    print(("T: can mail %s %s, sms %s"):format(tostring(native.canShowPopup("mail")),
+        tostring(native.canShowPopup("MAIL")), tostring(native.canShowPopup("sms"))))
+    print("T: options number " .. tostring(native.showPopup("mail", 5)))
+    local alert = native.showAlert("Busy", "An alert is open", { "OK" })
+    print("T: while an alert is open " .. tostring(native.showPopup("mail", { to = "a@example.com" })))
+    native.cancelAlert(alert)
+    print("T: shown " .. tostring(native.showPopup("Mail", { to = "b@example.com", subject = "From the game" })))
+    native.requestExit()
 elseif dialog == "error" then
     Runtime:addEventListener("enterFrame", function(event)
         if event.frame == 2 then

@@ -1,7 +1,8 @@
 // Alerts and the activity indicator drawn by the platform over the scene: the
 // games that use them headless (tests/games), screenshots of an open alert and
-// of the indicator, and, under Xvfb, a click that answers an alert and the
-// script-error alert whose "OK" ends playshell with status 1.
+// of the indicator, and, under Xvfb, a click that answers an alert, the
+// script-error alert whose "OK" ends playshell with status 1, and mail popups
+// of a window (a stand-in xdg-email records what it gets).
 #include "Vex_LinuxDialogs.h"
 
 #include "game_test_support.h"
@@ -11,10 +12,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +190,43 @@ TEST(DialogWindow, TheScriptErrorAlertsOKEndsWithStatus1)
     EXPECT_NE(std::string::npos, output.find("Alert: Runtime error: boom [1] OK")) << output;
     EXPECT_NE(std::string::npos, output.find("Mirelle Runtime Error: boom")) << output;
     EXPECT_EQ(std::string::npos, output.find("T: timed out")) << output;
+}
+
+TEST(DialogWindow, MailPopupsOfAWindowGoToXdgEmailOrSayWhyNot)
+{
+    if (!HasXvfbTools()) {
+        GTEST_SKIP() << "xvfb-run or xdotool not found";
+    }
+    const std::string dir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/dialog-mailer";
+    mkdir(dir.c_str(), 0755);
+    const std::string record = dir + "/record.txt";
+    std::remove(record.c_str());
+    const std::string script = dir + "/xdg-email";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record
+                          << ".part\"\nmv \"" << record << ".part\" \"" << record << "\"\n";
+    chmod(script.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    std::string output;
+    const int status = GameTestSupport::RunProgram(
+        {"/usr/bin/timeout", "60", "xvfb-run", "-a", kPlayshell, "--frames", "3", "--data", DataDir("mail"), kPictures},
+        kPictures, {{"DIALOG", "mail"}, {"PATH", dir + ":" + (path ? path : "/usr/bin:/bin")}}, output);
+    EXPECT_EQ(0, status) << output;
+    for (const char* line : {"T: can mail true true, sms false", "T: options number false",
+                             "native.showPopup() bad argument #2 (expected table but got number)",
+                             "T: while an alert is open false",
+                             "native.showPopup() does not support mail popups on this device", "T: shown true"}) {
+        EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
+    }
+    // The mailer runs on its own; it may finish after playshell.
+    std::string recorded;
+    for (int i = 0; i < 100 && recorded.empty(); ++i) {
+        std::ifstream in(record);
+        std::getline(in, recorded, '\0');
+        if (recorded.empty()) {
+            usleep(50000);
+        }
+    }
+    EXPECT_EQ("--subject\nFrom the game\nb@example.com\n", recorded);
 }
 
 } // namespace
