@@ -57,55 +57,27 @@ size_t LinuxSystemResourceManager::ObserverCount(const std::string& key) const
     return found == fObservers.end() ? 0 : found->second.size();
 }
 
-void LinuxSystemResourceManager::StartFor(const std::string& key, Observer* observer, bool first)
+void LinuxSystemResourceManager::Switch(const std::string& key, Observer* observer, bool start, bool edge)
 {
     Service* service = ServiceFor(key);
-    if (key == "Accelerometer") {
+    // The accelerometer has nothing to start; an absent gyroscope or compass
+    // neither starts nor polls.
+    if (key == "Accelerometer" || ((key == "Gyroscope" || key == "Heading") && !ResourceAvailable(key))) {
         return;
     }
-    if (key == "Gyroscope") {
-        if (!ResourceAvailable(key)) {
-            return;
-        }
-        if (first) {
+    if (edge && service) {
+        if (start) {
             service->Start();
-        }
-        if (observer) {
-            observer->StartPolling();
-        }
-        return;
-    }
-    if (key == "Heading" && !ResourceAvailable(key)) {
-        return;
-    }
-    if (first && service) {
-        service->Start();
-    }
-}
-
-void LinuxSystemResourceManager::StopFor(const std::string& key, Observer* observer, bool last)
-{
-    Service* service = ServiceFor(key);
-    if (key == "Accelerometer") {
-        return;
-    }
-    if (key == "Gyroscope") {
-        if (!ResourceAvailable(key)) {
-            return;
-        }
-        if (last) {
+        } else {
             service->Stop();
         }
-        if (observer) {
+    }
+    if (key == "Gyroscope" && observer) {
+        if (start) {
+            observer->StartPolling();
+        } else {
             observer->StopPolling();
         }
-        return;
-    }
-    if (key == "Heading" && !ResourceAvailable(key)) {
-        return;
-    }
-    if (last && service) {
-        service->Stop();
     }
 }
 
@@ -121,7 +93,7 @@ void LinuxSystemResourceManager::AddObserver(const std::shared_ptr<Observer>& ob
         }
     }
     // The service starts before the first observer is in the set.
-    StartFor(key, observer.get(), set.empty());
+    Switch(key, observer.get(), true, set.empty());
     set.push_back(Entry{observer.get(), observer});
 }
 
@@ -139,7 +111,7 @@ void LinuxSystemResourceManager::RemoveObserver(const Observer* observer, const 
     std::shared_ptr<Observer> live = at->observer.lock();
     set.erase(at);
     // And stops once the last one has left it.
-    StopFor(key, live.get(), set.empty());
+    Switch(key, live.get(), false, set.empty());
 }
 
 void LinuxSystemResourceManager::RemoveObserversForKey(const std::string& key)
@@ -152,7 +124,7 @@ void LinuxSystemResourceManager::RemoveObserversForKey(const std::string& key)
     copy.swap(found->second);
     for (size_t i = 0; i < copy.size(); ++i) {
         std::shared_ptr<Observer> live = copy[i].observer.lock();
-        StopFor(key, live.get(), i + 1 == copy.size());
+        Switch(key, live.get(), false, i + 1 == copy.size());
     }
 }
 

@@ -66,8 +66,9 @@ private:
         const Observer* identity;
         std::weak_ptr<Observer> observer;
     };
-    void StartFor(const std::string& key, Observer* observer, bool first);
-    void StopFor(const std::string& key, Observer* observer, bool last);
+    // Starts (or stops) the key's service when edge (the first observer
+    // arrives, the last one left) and the gyroscope's polling of observer.
+    void Switch(const std::string& key, Observer* observer, bool start, bool edge);
     Service* ServiceFor(const std::string& key) const;
 
     std::map<std::string, std::vector<Entry>> fObservers;
