@@ -24,10 +24,9 @@ void LinuxDialogs::Print(const Alert& alert) const
     Vex_Printf("Alert: %s: %s%s", alert.title.c_str(), alert.message.c_str(), buttons.c_str());
 }
 
-void* LinuxDialogs::ShowAlert(const char* title, const char* message, const std::vector<std::string>& labels,
-                              LuaResource* listener)
+void* LinuxDialogs::Open(const char* title, const char* message, const std::vector<std::string>& labels,
+                         std::unique_ptr<LuaResource> listener, bool scriptError)
 {
-    std::unique_ptr<LuaResource> owned(listener);
     if (fAlert) {
         return nullptr;
     }
@@ -36,24 +35,21 @@ void* LinuxDialogs::ShowAlert(const char* title, const char* message, const std:
     fAlert->title = title ? title : "";
     fAlert->message = message ? message : "";
     fAlert->labels.assign(labels.begin(), labels.begin() + std::min<size_t>(labels.size(), kMaxButtons));
-    fAlert->listener = std::move(owned);
+    fAlert->listener = std::move(listener);
+    fAlert->scriptError = scriptError;
     Print(*fAlert);
     return reinterpret_cast<void*>(fAlert->id);
 }
 
+void* LinuxDialogs::ShowAlert(const char* title, const char* message, const std::vector<std::string>& labels,
+                              LuaResource* listener)
+{
+    return Open(title, message, labels, std::unique_ptr<LuaResource>(listener), false);
+}
+
 bool LinuxDialogs::ShowScriptErrorAlert(const char* kind, const char* message)
 {
-    if (fAlert) {
-        return false;
-    }
-    fAlert.reset(new Alert());
-    fAlert->id = ++fNextId;
-    fAlert->title = kind ? kind : "";
-    fAlert->message = message ? message : "";
-    fAlert->labels.push_back("OK");
-    fAlert->scriptError = true;
-    Print(*fAlert);
-    return true;
+    return Open(kind, message, std::vector<std::string>(1, "OK"), nullptr, true) != nullptr;
 }
 
 bool LinuxDialogs::IsScriptErrorAlertOpen() const

@@ -103,6 +103,9 @@ private:
         int index = 0;
     };
 
+    // Opens an alert unless one is open (the handle, or null).
+    void* Open(const char* title, const char* message, const std::vector<std::string>& labels,
+               std::unique_ptr<LuaResource> listener, bool scriptError);
     Measure DefaultMeasure() const;
     void Print(const Alert& alert) const;
 

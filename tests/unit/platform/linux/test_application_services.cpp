@@ -9,6 +9,7 @@
 #include "Vex_FileUtils.h"
 
 #include "loaded_game_support.h"
+#include "mailer_test_support.h"
 
 #include "lua.h"
 #include "lauxlib.h"
@@ -16,12 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -370,32 +368,13 @@ protected:
     void SetUp() override
     {
         dir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/mail-popup";
-        Vex_MakeDirectory(dir.c_str());
         record = dir + "/record.txt";
-        std::remove(record.c_str());
-        const std::string script = dir + "/xdg-email";
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record
-                              << ".part\"\nmv \"" << record << ".part\" \"" << record << "\"\n";
-        chmod(script.c_str(), 0755);
+        MailerTestSupport::WriteRecordingMailer(dir, record);
         const char* path = std::getenv("PATH");
         savedPath = path ? path : "";
         setenv("PATH", (dir + ":" + savedPath).c_str(), 1);
     }
     void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
-
-    // The stand-in's arguments once it has run.
-    std::vector<std::string> Recorded()
-    {
-        for (int i = 0; i < 200 && !Vex_FileExists(record.c_str()); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        std::ifstream in(record);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
 
     std::string dir;
     std::string record;
@@ -421,7 +400,7 @@ TEST_F(MailPopup, OptionsBecomeXdgEmailArguments)
     popups.Reap(true);
     const std::vector<std::string> expected = {"--cc",   "c@example.com", "--subject", "Hi there", "--body", "Line one",
                                                "and two", "--attach", attachment, "a@example.com", "b@example.com"};
-    EXPECT_EQ(expected, Recorded());
+    EXPECT_EQ(expected, MailerTestSupport::WaitForRecord(record));
 }
 
 TEST_F(MailPopup, OnlyMailAndOnlyWithADisplayAndAMailer)

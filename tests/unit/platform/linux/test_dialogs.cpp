@@ -6,13 +6,13 @@
 #include "Vex_LinuxDialogs.h"
 
 #include "game_test_support.h"
+#include "mailer_test_support.h"
 #include "png_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -198,13 +198,8 @@ TEST(DialogWindow, MailPopupsOfAWindowGoToXdgEmailOrSayWhyNot)
         GTEST_SKIP() << "xvfb-run or xdotool not found";
     }
     const std::string dir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/dialog-mailer";
-    mkdir(dir.c_str(), 0755);
     const std::string record = dir + "/record.txt";
-    std::remove(record.c_str());
-    const std::string script = dir + "/xdg-email";
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record
-                          << ".part\"\nmv \"" << record << ".part\" \"" << record << "\"\n";
-    chmod(script.c_str(), 0755);
+    MailerTestSupport::WriteRecordingMailer(dir, record);
     const char* path = std::getenv("PATH");
     std::string output;
     const int status = GameTestSupport::RunProgram(
@@ -217,16 +212,8 @@ TEST(DialogWindow, MailPopupsOfAWindowGoToXdgEmailOrSayWhyNot)
                              "native.showPopup() does not support mail popups on this device", "T: shown true"}) {
         EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
     }
-    // The mailer runs on its own; it may finish after playshell.
-    std::string recorded;
-    for (int i = 0; i < 100 && recorded.empty(); ++i) {
-        std::ifstream in(record);
-        std::getline(in, recorded, '\0');
-        if (recorded.empty()) {
-            usleep(50000);
-        }
-    }
-    EXPECT_EQ("--subject\nFrom the game\nb@example.com\n", recorded);
+    EXPECT_EQ(std::vector<std::string>({"--subject", "From the game", "b@example.com"}),
+              MailerTestSupport::WaitForRecord(record));
 }
 
 } // namespace
