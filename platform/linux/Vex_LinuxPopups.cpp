@@ -1,7 +1,12 @@
 #include "Vex_LinuxPopups.h"
 
 #include "Vex_Console.h"
+#include "Vex_Lua.h"
+#include "Vex_LuaContext.h"
+#include "Vex_LuaLibNative.h"
 #include "Vex_LuaLibSystem.h"
+#include "Vex_LuaResource.h"
+#include "Vex_Runtime.h"
 #include "Vex_String.h"
 
 #include "lua.h"
@@ -73,9 +78,12 @@ void AddAttachment(lua_State* L, int index, std::vector<std::string>& args)
 
 } // namespace
 
+LinuxPopups::LinuxPopups(bool hasDisplay) : fHasDisplay(hasDisplay) {}
+
 LinuxPopups::~LinuxPopups()
 {
-    Reap(false);
+    // The game is gone: nobody hears of mailers that end now.
+    Collect(false, false);
 }
 
 bool LinuxPopups::HasMailer()
@@ -165,19 +173,42 @@ bool LinuxPopups::Show(lua_State* L, const char* name, int optionsIndex)
         Vex_Printf("WARNING: xdg-email could not be started: %s", std::strerror(error));
         return false;
     }
-    fChildren.push_back((int)pid);
+    Child child;
+    child.pid = (int)pid;
+    if (optionsIndex != 0 && lua_istable(L, optionsIndex)) {
+        lua_getfield(L, optionsIndex, "listener");
+        Runtime* runtime = LuaContext::GetRuntime(L);
+        if (runtime && Lua::IsListener(L, -1, "popupClosed")) {
+            child.listener.reset(new LuaResource(runtime->VMContext().GetStateHolder(), lua_gettop(L)));
+        }
+        lua_pop(L, 1);
+    }
+    fChildren.push_back(std::move(child));
     return true;
 }
 
 void LinuxPopups::Reap(bool wait)
 {
+    Collect(wait, true);
+}
+
+void LinuxPopups::Collect(bool wait, bool report)
+{
+    std::vector<std::pair<std::unique_ptr<LuaResource>, bool>> ended;
     for (size_t i = 0; i < fChildren.size();) {
         int status = 0;
-        const pid_t done = waitpid((pid_t)fChildren[i], &status, wait ? 0 : WNOHANG);
-        if (done == (pid_t)fChildren[i] || (done < 0 && errno != EINTR)) {
+        const pid_t done = waitpid((pid_t)fChildren[i].pid, &status, wait ? 0 : WNOHANG);
+        if (done == (pid_t)fChildren[i].pid || (done < 0 && errno != EINTR)) {
+            const bool succeeded = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            ended.emplace_back(std::move(fChildren[i].listener), !succeeded);
             fChildren.erase(fChildren.begin() + (long)i);
         } else if (!wait) {
             ++i;
+        }
+    }
+    for (auto& end : ended) {
+        if (report && end.first) {
+            LuaLibNative::OnPopupClosed(end.first.get(), "mail", end.second);
         }
     }
 }

@@ -8,8 +8,11 @@
 // file table {filename=, baseDir=, type=} or an array of them). xdg-email runs
 // as a child process with an argument vector (no shell); an address that
 // starts with "-" is skipped so that no value becomes an option of its own.
+// A "listener" option gets a "popupClosed" event (type "mail", cancelled
+// when xdg-email did not succeed) once xdg-email has ended.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,11 @@ struct lua_State;
 
 namespace Vex {
 
+class LuaResource;
+
 class LinuxPopups {
 public:
-    explicit LinuxPopups(bool hasDisplay) : fHasDisplay(hasDisplay) {}
+    explicit LinuxPopups(bool hasDisplay);
     ~LinuxPopups();
 
     LinuxPopups(const LinuxPopups&) = delete;
@@ -35,12 +40,19 @@ public:
     // True when an executable xdg-email is found on PATH.
     static bool HasMailer();
 
-    // Collects mailers that ended; with wait, waits for every one.
+    // Collects mailers that ended and reports them to their listeners; with
+    // wait, waits for every one.
     void Reap(bool wait);
 
 private:
+    struct Child {
+        int pid;
+        std::unique_ptr<LuaResource> listener;
+    };
+    void Collect(bool wait, bool report);
+
     bool fHasDisplay;
-    std::vector<int> fChildren;
+    std::vector<Child> fChildren;
 };
 
 } // namespace Vex

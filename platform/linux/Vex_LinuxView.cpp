@@ -9,6 +9,7 @@
 #include "Vex_LinuxInput.h"
 #include "Vex_LinuxJSON.h"
 #include "Vex_LinuxPlatform.h"
+#include "Vex_LinuxPopups.h"
 #include "Vex_LinuxPluginContext.h"
 #include "Vex_LinuxReachability.h"
 #include "Vex_LinuxRuntimeDelegate.h"
@@ -378,6 +379,7 @@ void LinuxView::UpdateDialogs()
 {
     LinuxDialogs& dialogs = fPlatform->GetDialogs();
     dialogs.DeliverPending();
+    fPlatform->GetPopups().Reap(false);
     // A dialog needs every frame drawn (the indicator turns); so does its end.
     const bool shown = dialogs.IsModal();
     if (shown || fDialogsShown) {

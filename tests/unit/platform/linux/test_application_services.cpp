@@ -403,6 +403,31 @@ TEST_F(MailPopup, OptionsBecomeXdgEmailArguments)
     EXPECT_EQ(expected, MailerTestSupport::WaitForRecord(record));
 }
 
+TEST_F(MailPopup, AListenerHearsWhenTheMailerEnds)
+{
+    GameTestSupport::LoadedGame game;
+    ASSERT_TRUE(game.Load("mail-popup-listener", "log = ''\n"
+                                                 "closed = function(event) log = log .. event.name .. ' ' .. "
+                                                 "tostring(event.type) .. ' ' .. tostring(event.cancelled) .. ';' end\n"));
+    lua_State* L = game.Runtime().L();
+    const int top = lua_gettop(L);
+    Vex::LinuxPopups popups(true);
+    ASSERT_EQ(0, luaL_dostring(L, "return { to = 'a@example.com', listener = closed }"));
+    ASSERT_TRUE(popups.Show(L, "mail", lua_gettop(L)));
+    // A mailer that fails reports a cancelled popup; one without a listener nothing.
+    const std::string failing = dir + "-failing";
+    Vex_MakeDirectory(failing.c_str());
+    std::ofstream(failing + "/xdg-email") << "#!/bin/sh\nexit 3\n";
+    chmod((failing + "/xdg-email").c_str(), 0755);
+    setenv("PATH", (failing + ":" + savedPath).c_str(), 1);
+    ASSERT_TRUE(popups.Show(L, "mail", lua_gettop(L)));
+    ASSERT_EQ(0, luaL_dostring(L, "return { to = 'b@example.com', listener = 5 }"));
+    ASSERT_TRUE(popups.Show(L, "mail", lua_gettop(L)));
+    lua_settop(L, top);
+    popups.Reap(true);
+    EXPECT_EQ("popupClosed mail false;popupClosed mail true;", game.Log());
+}
+
 TEST_F(MailPopup, OnlyMailAndOnlyWithADisplayAndAMailer)
 {
     Vex::LinuxPopups windowed(true), headless(false);
