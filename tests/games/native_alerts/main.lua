@@ -11,11 +11,12 @@ Runtime:addEventListener("touch", function(event)
 end)
 
 local steps = {}
+local first
 
 -- Frame 1: seven labels give five buttons; a second alert is refused.
 steps[1] = function()
-    local a = native.showAlert("Seven", "Labels", {"1", "2", "3", "4", "5", "6", "7"}, report("seven"))
-    print("T: first " .. type(a))
+    first = native.showAlert("Seven", "Labels", {"1", "2", "3", "4", "5", "6", "7"}, report("seven"))
+    print("T: first " .. type(first))
     print("T: second " .. tostring(native.showAlert("Other", "Refused", {"OK"}, report("refused"))))
 end
 -- (events: alert 7 is a note, alert 5 answers; a touch is held back)
@@ -38,9 +39,11 @@ steps[7] = function()
     native.showAlert("Table", "Listener", {"A", 2}, listener)
 end
 
--- Frame 9: cancelled with an index; argument errors.
+-- Frame 9: cancelled with an index (the first alert, answered long ago, is
+-- not this one); argument errors.
 steps[9] = function()
     local c = native.showAlert("Index", "Cancel", {"A", "B", "C"}, report("index"))
+    native.cancelAlert(first)
     native.cancelAlert(c, 2)
     print("T: bad title " .. tostring(native.showAlert(nil, "m")))
     local d = native.showAlert("No", "Listener", {"OK"}, 5)
