@@ -703,7 +703,10 @@ void ParticleSystem::LimitVelocity(float dt)
     const float criticalSquared = critical * critical;
     for (b2Vec2& v : fVelocities) {
         const float squared = v.LengthSquared();
-        if (squared > criticalSquared) {
+        if (!std::isfinite(squared)) {
+            // Forces beyond any float: the particle stops rather than leave.
+            v.SetZero();
+        } else if (squared > criticalSquared) {
             v *= std::sqrt(criticalSquared / squared);
         }
     }

@@ -475,6 +475,20 @@ TEST(ParticleLayer, TwoRunsGiveIdenticalPositions)
     EXPECT_EQ(0, memcmp(a.data(), b.data(), a.size() * sizeof(float)));
 }
 
+TEST(ParticleLayer, ForcesBeyondAnyFloatStopTheParticle)
+{
+    Scene scene;
+    scene.Box(b2_staticBody, b2Vec2(0.0f, 3.0f), 2.0f, 0.5f, 0.0f);
+    ParticleSystem* ps = scene.System(0.1f);
+    ParticleDef def;
+    ps->CreateParticle(def);
+    ps->ParticleApplyForce(0, b2Vec2(3.0e38f, 3.0e38f));
+    ps->ParticleApplyForce(0, b2Vec2(3.0e38f, 3.0e38f));
+    scene.Run(2);
+    EXPECT_TRUE(ps->GetPositions()[0].IsValid());
+    EXPECT_TRUE(ps->GetVelocities()[0].IsValid());
+}
+
 TEST(ParticleLayer, RayCastAndRegionQueries)
 {
     Scene scene(b2Vec2(0.0f, 0.0f));
