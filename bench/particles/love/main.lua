@@ -28,7 +28,7 @@ function love.load()
         love.physics.newFixture(b, love.physics.newCircleShape(3), 1)
         circles[#circles + 1] = b
     end
-    box = rect(W / 2, 40, 60, 40, "dynamic", 0.5)
+    box = rect(W / 2, 40, 60, 40, "dynamic", 0.25)
 end
 
 function love.update()

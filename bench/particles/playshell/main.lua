@@ -36,7 +36,7 @@ for i = 0, N - 1 do
 end
 local box = display.newRect(W / 2, 40, 60, 40)
 box:setFillColor(0.8, 0.5, 0.3)
-physics.addBody(box, { density = 0.5, friction = 0.3 })
+physics.addBody(box, { density = 0.25, friction = 0.3 })
 
 local frame, t0, stepUs = 0, 0, 0
 local timings = {}
