@@ -347,10 +347,23 @@ TEST(LinuxEventScript, ReadsEveryKindInFrameOrder)
                              "frame 4 suspend\n"
                              "frame 4 orientation landscapeLeft\n"
                              "frame 6 memoryWarning\n"
-                             "frame 7 exit\n",
+                             "frame 7 exit\n"
+                             "frame 8 alert 2\n"
+                             "frame 8 host greet who=me n=3 empty=\n"
+                             "frame 8 openURL app://x?y=1\n"
+                             "frame 8 relaunch\n",
                              "test", error))
         << error;
-    EXPECT_EQ(10u, script.GetCount());
+    EXPECT_EQ(14u, script.GetCount());
+    auto at8 = script.EventsAt(8);
+    ASSERT_EQ(4u, at8.size());
+    EXPECT_EQ(Vex::LinuxScriptedEvent::kAlert, at8[0]->kind);
+    EXPECT_EQ(2, at8[0]->id);
+    EXPECT_EQ(Vex::LinuxScriptedEvent::kHost, at8[1]->kind);
+    EXPECT_EQ("greet", at8[1]->keyName);
+    EXPECT_EQ((std::vector<std::string>{"who=me", "n=3", "empty="}), at8[1]->flags);
+    EXPECT_EQ("app://x?y=1", at8[2]->keyName);
+    EXPECT_EQ(Vex::LinuxScriptedEvent::kRelaunch, at8[3]->kind);
     auto at2 = script.EventsAt(2);
     ASSERT_EQ(2u, at2.size());
     EXPECT_EQ(Vex::LinuxScriptedEvent::kTouch, at2[0]->kind);
@@ -391,6 +404,14 @@ TEST(LinuxEventScript, BadLinesAreRefusedWithTheirLineNumber)
         {"frame 2 key down a hyper", "unknown key modifier 'hyper'"},
         {"frame 2 orientation sideways", "unknown orientation 'sideways'"},
         {"frame 2 exit now", "'exit' takes no arguments"},
+        {"frame 2 alert", "expected 'alert BUTTON' with a button number from 1 on"},
+        {"frame 2 alert 0", "expected 'alert BUTTON' with a button number from 1 on"},
+        {"frame 2 alert two", "expected 'alert BUTTON' with a button number from 1 on"},
+        {"frame 2 host", "expected 'host NAME [KEY=VALUE...]'"},
+        {"frame 2 host greet who", "expected KEY=VALUE, not 'who'"},
+        {"frame 2 host greet =me", "expected KEY=VALUE, not '=me'"},
+        {"frame 2 openURL", "expected 'openURL URL'"},
+        {"frame 2 relaunch now", "'relaunch' takes no arguments"},
     };
     for (const auto& c : cases) {
         Vex::LinuxEventScript script;
