@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace Vex {
 
@@ -181,6 +182,23 @@ std::string LinuxPlatform::PathForApplicationSupportFile(const char* filename) c
     return AppendPathComponent(filename, directory);
 }
 
+// The files that ship with playshell (the widget themes' image sheets): the
+// "resources" folder beside the executable.
+static std::string BundledResourcePath(const char* filename)
+{
+    static const std::string directory = [] {
+        char exe[4096];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0) {
+            return std::string();
+        }
+        std::string path(exe, (size_t)n);
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash) + "/resources";
+    }();
+    return directory.empty() || !filename ? std::string() : directory + "/" + filename;
+}
+
 std::string LinuxPlatform::PathForPluginsFile(const char* filename) const
 {
     return AppendPathComponent(filename, AppendPathComponent("tavrin-plugins", fResourceDir));
@@ -210,7 +228,8 @@ void LinuxPlatform::PathForFile(const char* filename, Directory baseDir, U32 fla
     switch (baseDir) {
     case kResourceDir: {
         const std::string candidates[] = {PathForResourceFile(filename),
-                                          filename ? PathForPluginsFile(filename) : std::string()};
+                                          filename ? PathForPluginsFile(filename) : std::string(),
+                                          BundledResourcePath(filename)};
         for (const std::string& candidate : candidates) {
             if (!candidate.empty() && Vex_FileExists(candidate.c_str())) {
                 path = candidate;

@@ -1,0 +1,26 @@
+// End-to-end runs of the widget games in tests/games/widget_*: widgets driven
+// by the touch and mouse lines of an events file, headless with a fixed clock
+// step, printing what they report. See game_test_support.h for expect.txt.
+#include "game_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class WidgetGame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WidgetGame, PrintsWhatItExpects)
+{
+    GameTestSupport::RunGame(GetParam());
+}
+
+const char* const kGames[] = {
+    "widget_button", "widget_scrollview", "widget_controls", "widget_lists", "widget_choices",
+};
+
+INSTANTIATE_TEST_SUITE_P(WidgetGames, WidgetGame, ::testing::ValuesIn(kGames),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+} // namespace
