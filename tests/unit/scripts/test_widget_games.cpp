@@ -17,7 +17,7 @@ TEST_P(WidgetGame, PrintsWhatItExpects)
 }
 
 const char* const kGames[] = {
-    "widget_button", "widget_scrollview", "widget_controls", "widget_lists", "widget_choices",
+    "widget_button", "widget_scrollview", "widget_controls", "widget_lists", "widget_choices", "widget_themes",
 };
 
 INSTANTIATE_TEST_SUITE_P(WidgetGames, WidgetGame, ::testing::ValuesIn(kGames),
