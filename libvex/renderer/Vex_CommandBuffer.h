@@ -53,6 +53,9 @@ public:
     virtual void Clear(float r, float g, float b, float a) = 0;
     virtual void Draw(U32 offset, U32 count, Geometry::Mode mode) = 0;
     virtual void DrawIndexed(U32 offset, U32 count, Geometry::Mode mode) = 0;
+    // Draws vertices [offset, offset + count) of the bound batch geometry (kept
+    // in client memory, below 65536 vertices) as a triangle list.
+    virtual void DrawTriangleBatch(U32 offset, U32 count) { Draw(offset, count, Geometry::kTriangles); }
     virtual S32 GetCachedParam(S32 param) = 0;
     // Runs the recorded stream, then empties it. Returns the GPU time (0).
     virtual float Execute(bool measureGPU) = 0;

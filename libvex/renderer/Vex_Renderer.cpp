@@ -126,11 +126,12 @@ Renderer::Renderer(Vex_Allocator* allocator)
       fInsertionLimit(0),
       fRenderDataCount(0),
       fMaxRenderDataCount(0xFFFFFFFFu),
-      fDegenerateVertexCount(0),
       fCachedVertexOffset(0),
       fCachedVertexCount(0),
       fPreviousPrimitiveType(Geometry::kTriangleStrip),
       fCurrentGeometry(nullptr),
+      fBatchDemand(0),
+      fBatchedThisFrame(0),
       fContentScaleX(1.0f),
       fContentScaleY(1.0f),
       fTimeDependencyCount(0)
@@ -253,6 +254,8 @@ void Renderer::Swap()
     fFrontCommandBuffer = fBackCommandBuffer;
     fBackCommandBuffer = tmp;
     fGeometryPool->Swap();
+    fBatchDemand = fBatchedThisFrame;
+    fBatchedThisFrame = 0;
 }
 
 void Renderer::Render()
@@ -542,13 +545,21 @@ bool Renderer::IsDirectPath(const Geometry* geometry) const
     return geometry->GetStoredOnGPU() || geometry->GetPrimitiveType() == Geometry::kIndexedTriangles;
 }
 
+// The primitive a geometry takes in the batch: strips are copied as triangle
+// lists (six vertices a quad, like a strip joined by degenerate triangles, but
+// the rasteriser's clipper then works triangle by triangle).
+static Geometry::Mode BatchedMode(Geometry::Mode mode)
+{
+    return mode == Geometry::kTriangleStrip ? Geometry::kTriangles : mode;
+}
+
 U32 Renderer::NeededVertexCount(const Geometry* geometry) const
 {
     U32 used = geometry->GetVerticesUsed();
     Geometry::Mode mode = geometry->GetPrimitiveType();
     if (!fWireframeEnabled) {
         if (mode == Geometry::kTriangleStrip) {
-            return used ? used + 2 : 0;
+            return used >= 3 ? 3 * (used - 2) : 0;
         }
         return used;
     }
@@ -607,14 +618,15 @@ void Renderer::Insert(const RenderData* data)
         anyUserDirty = anyUserDirty || userDirty[n];
     }
 
-    fDegenerateVertexCount = 0;
 
     if (!IsDirectPath(geometry)) {
         bool sameState = !(blendDirty || fill0Dirty || fill1Dirty || programDirty || equationDirty
             || maskTextureDirty || maskUniformDirty || anyUserDirty);
         bool previousOnGPU = fPrevious.fGeometry && fPrevious.fGeometry->GetStoredOnGPU();
-        bool mayAppend = sameState && fPreviousPrimitiveType == Geometry::kTriangleStrip
-            && geometry->GetPrimitiveType() == Geometry::kTriangleStrip && !previousOnGPU;
+        // Strips and triangle lists are batched as one triangle list.
+        Geometry::Mode batchMode = BatchedMode(geometry->GetPrimitiveType());
+        bool mayAppend = sameState && fPreviousPrimitiveType == Geometry::kTriangles
+            && batchMode == Geometry::kTriangles && !previousOnGPU;
         fPrevious.fGeometry = geometry;
 
         U32 needed = NeededVertexCount(geometry);
@@ -630,9 +642,10 @@ void Renderer::Insert(const RenderData* data)
         Geometry::Vertex* destination = fCurrentGeometry->GetVertexData() + fCurrentGeometry->GetVerticesUsed();
         CopyVertexData(geometry, destination);
         fVertexCount += needed;
+        fBatchedThisFrame += needed;
         fCurrentGeometry->SetVerticesUsed(fCurrentGeometry->GetVerticesUsed() + needed);
 
-        fPreviousPrimitiveType = geometry->GetPrimitiveType();
+        fPreviousPrimitiveType = batchMode;
         if (fWireframeEnabled) {
             if (fPreviousPrimitiveType != Geometry::kLineLoop) {
                 fPreviousPrimitiveType = Geometry::kLines;
@@ -776,7 +789,13 @@ void Renderer::UpdateBatch(bool keep, bool previousOnGPU, U32 vertexCount)
         fIndexCount = 0;
     }
 
-    fCurrentGeometry = fGeometryPool->GetOrCreate(vertexCount);
+    // Sized by demand, so a frame of one texture is one draw: at most
+    // kMaxBatchVertices at a time, and never less than this draw needs.
+    U32 remaining = fBatchDemand > fBatchedThisFrame ? fBatchDemand - fBatchedThisFrame : 0;
+    if (remaining > kMaxBatchVertices) {
+        remaining = kMaxBatchVertices;
+    }
+    fCurrentGeometry = fGeometryPool->GetOrCreate(vertexCount > remaining ? vertexCount : remaining);
     if (!fCurrentGeometry->GetGPUResource()) {
         QueueCreate(fCurrentGeometry);
     }
@@ -798,16 +817,17 @@ void Renderer::CheckAndInsertDrawCommand()
     if (!fInsertionLimit) {
         return;
     }
-    U32 degenerate = U32(fDegenerateVertexCount);
     if (fPreviousPrimitiveType == Geometry::kIndexedTriangles) {
         fBackCommandBuffer->DrawIndexed(fIndexOffset, fIndexCount, fPreviousPrimitiveType);
+    } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBoundGeometry == fCurrentGeometry
+               && fVertexOffset + fVertexCount <= kMaxBatchVertices) {
+        fBackCommandBuffer->DrawTriangleBatch(fVertexOffset, fVertexCount);
     } else {
-        U32 count = fVertexCount >= degenerate ? fVertexCount - degenerate : 0;
-        fBackCommandBuffer->Draw(fVertexOffset, count, fPreviousPrimitiveType);
+        fBackCommandBuffer->Draw(fVertexOffset, fVertexCount, fPreviousPrimitiveType);
     }
     if (fStatisticsEnabled) {
         ++fStatistics.fDrawCallCount;
-        U32 count = fVertexCount >= degenerate ? fVertexCount - degenerate : 0;
+        U32 count = fVertexCount;
         switch (fPreviousPrimitiveType) {
         case Geometry::kTriangleStrip:
         case Geometry::kTriangleFan:
@@ -889,11 +909,13 @@ void Renderer::CopyVertexData(const Geometry* geometry, Geometry::Vertex* destin
     }
 
     if (mode == Geometry::kTriangleStrip) {
-        *out++ = v[0];
-        memcpy(out, v, sizeof(Geometry::Vertex) * n);
-        out += n;
-        *out = v[n - 1];
-        fDegenerateVertexCount = 1;
+        // Batched as a triangle list, in the strip's own order and winding.
+        for (U32 i = 0; i + 2 < n; ++i) {
+            const bool odd = (i & 1) != 0;
+            *out++ = v[odd ? i + 1 : i];
+            *out++ = v[odd ? i : i + 1];
+            *out++ = v[i + 2];
+        }
         return;
     }
     memcpy(out, v, sizeof(Geometry::Vertex) * n);

@@ -57,6 +57,9 @@ class Renderer {
 public:
     // The most masks that apply at once (program versions 1-3).
     enum { kMaxMaskCount = 3 };
+    // The largest batch geometry taken for demand (2.9 MB of vertices): a
+    // batch draw names its vertices with 16-bit indices.
+    enum : U32 { kMaxBatchVertices = 1u << 16 };
 
     struct Statistics {
         Statistics();
@@ -215,11 +218,14 @@ private:
     U32 fInsertionLimit;
     U32 fRenderDataCount;
     U32 fMaxRenderDataCount;
-    S32 fDegenerateVertexCount;
     U32 fCachedVertexOffset;
     U32 fCachedVertexCount;
     Geometry::Mode fPreviousPrimitiveType;
     Geometry* fCurrentGeometry;
+    // Vertices batched last frame and so far this frame: a new batch geometry
+    // is sized for what the frame is expected to still need.
+    U32 fBatchDemand;
+    U32 fBatchedThisFrame;
     float fContentScaleX;
     float fContentScaleY;
     S32 fTimeDependencyCount;

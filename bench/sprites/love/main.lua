@@ -1,10 +1,16 @@
--- The same sprite scene: N quads of one image drawn and moved every frame.
+-- The same sprite scenes: N quads of one image sheet ("sheet") or N draws of
+-- one small image ("image"), drawn and moved every frame.
 local N = tonumber(os.getenv("BENCH_N")) or 1000
 local WARMUP = tonumber(os.getenv("BENCH_WARMUP")) or 30
 local FRAMES = tonumber(os.getenv("BENCH_FRAMES")) or 200
+local SCENE = os.getenv("BENCH_SCENE") or "sheet"
 local W, H = 800, 600
 local image, quads, sprites
-local frame, t0, draws = 0, 0, 0
+local frame, t0, a0, draws = 0, 0, 0, 0
+
+local function heapAllocs()
+    return tonumber(os.getenv("BENCH_HEAP_ALLOCS")) or 0
+end
 
 function love.load()
     image = love.graphics.newImage("sheet.png")
@@ -31,18 +37,28 @@ function love.update(dt)
 end
 
 function love.draw()
-    for i = 1, N do
-        local s = sprites[i]
-        love.graphics.draw(image, s.q, s.x, s.y, 0, 1, 1, 8, 8)
+    if SCENE == "sheet" then
+        for i = 1, N do
+            local s = sprites[i]
+            love.graphics.draw(image, s.q, s.x, s.y, 0, 1, 1, 8, 8)
+        end
+    else
+        for i = 1, N do
+            local s = sprites[i]
+            love.graphics.draw(image, s.x, s.y, 0, 1, 1, 32, 8)
+        end
     end
     frame = frame + 1
     if frame == WARMUP then
         t0 = love.timer.getTime()
+        a0 = heapAllocs()
     elseif frame > WARMUP then
         draws = draws + love.graphics.getStats().drawcalls
         if frame == WARMUP + FRAMES then
             local ms = (love.timer.getTime() - t0) * 1000 / FRAMES
-            print(string.format("RESULT engine=love n=%d ms=%.3f draws=%.1f", N, ms, draws / FRAMES))
+            local allocs = (heapAllocs() - a0) / FRAMES
+            print(string.format("RESULT engine=love n=%d ms=%.3f draws=%.1f allocs=%.1f", N, ms, draws / FRAMES,
+                allocs))
             io.stdout:flush()
             love.event.quit()
         end

@@ -1,8 +1,12 @@
--- Sprite benchmark: N images of one image sheet moved from Lua every frame.
--- BENCH_N sprites; BENCH_WARMUP frames before the measured BENCH_FRAMES.
+-- Sprite benchmark: N images moved from Lua every frame. BENCH_SCENE "sheet"
+-- (default): frames of one image sheet; "image": N display.newImage copies of
+-- one small PNG. BENCH_N sprites; BENCH_WARMUP frames before the measured
+-- BENCH_FRAMES. BENCH_HEAP_ALLOCS is answered by the benchmark's preloaded
+-- allocation counter (nil without it).
 local N = tonumber(os.getenv("BENCH_N")) or 1000
 local WARMUP = tonumber(os.getenv("BENCH_WARMUP")) or 30
 local FRAMES = tonumber(os.getenv("BENCH_FRAMES")) or 200
+local SCENE = os.getenv("BENCH_SCENE") or "sheet"
 local W, H = display.contentWidth, display.contentHeight
 
 local function now()
@@ -12,16 +16,25 @@ local function now()
     return t
 end
 
+local function heapAllocs()
+    return tonumber(os.getenv("BENCH_HEAP_ALLOCS")) or 0
+end
+
 display.enableStatistics(true)
-local sheet = graphics.newImageSheet("sheet.png", { width = 16, height = 16, numFrames = 4 })
+local sheet = SCENE == "sheet" and graphics.newImageSheet("sheet.png", { width = 16, height = 16, numFrames = 4 })
 local sprites = {}
 math.randomseed(1)
 for i = 1, N do
-    local s = display.newImage(sheet, (i - 1) % 4 + 1, math.random() * W, math.random() * H)
+    local s
+    if sheet then
+        s = display.newImage(sheet, (i - 1) % 4 + 1, math.random() * W, math.random() * H)
+    else
+        s = display.newImage("sheet.png", math.random() * W, math.random() * H)
+    end
     sprites[i] = { obj = s, x = s.x, y = s.y, vx = math.random() * 4 - 2, vy = math.random() * 4 - 2 }
 end
 
-local frame, t0, draws = 0, 0, 0
+local frame, t0, a0, draws = 0, 0, 0, 0
 local stats = {}
 Runtime:addEventListener("enterFrame", function()
     for i = 1, N do
@@ -36,12 +49,15 @@ Runtime:addEventListener("enterFrame", function()
     frame = frame + 1
     if frame == WARMUP then
         t0 = now()
+        a0 = heapAllocs()
     elseif frame > WARMUP then
         display.getStatistics(stats)
         draws = draws + (stats.drawCallCount or 0)
         if frame == WARMUP + FRAMES then
             local ms = (now() - t0) * 1000 / FRAMES
-            print(string.format("RESULT engine=playshell n=%d ms=%.3f draws=%.1f", N, ms, draws / FRAMES))
+            local allocs = (heapAllocs() - a0) / FRAMES
+            print(string.format("RESULT engine=playshell n=%d ms=%.3f draws=%.1f allocs=%.1f", N, ms,
+                draws / FRAMES, allocs))
         end
     end
 end)

@@ -71,17 +71,15 @@ int PushProxyOf(lua_State* L, DisplayObject& object)
 }
 
 // Records where the assignment happened (the Lua code that made it), as the
-// text luaL_where(L, 1) gives, but formatted here: this runs on every property
-// write, and luaL_where builds and interns a Lua string each time.
+// text luaL_where(L, 1) gives; this runs on every property write, so nothing
+// is formatted while the place stays the same.
 void RecordLastChange(lua_State* L, DisplayObject& object)
 {
     lua_Debug ar;
-    if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0) {
+    if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "Sl", &ar)) {
         return;
     }
-    char where[LUA_IDSIZE + 16];
-    snprintf(where, sizeof where, "%s:%d: ", ar.short_src, ar.currentline);
-    object.SetLastChange(where);
+    object.SetLastChange(ar.short_src, ar.currentline);
 }
 
 void SetNumberField(lua_State* L, const char* name, lua_Number value)

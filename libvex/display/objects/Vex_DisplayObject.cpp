@@ -569,30 +569,51 @@ void DisplayObject::BuildStageBounds()
 
 const Rect& DisplayObject::GetStageBounds()
 {
-    // The chain from this object up to the first root (inclusive).
-    std::vector<DisplayObject*> chain;
-    chain.push_back(this);
-    if (!IsProperty(PropRoot)) {
-        for (GroupObject* p = fParent; p; p = p->fParent) {
-            chain.push_back(p);
+    bool fresh = !IsDirty(DirtyStageBounds);
+    if (fresh && !IsProperty(PropRoot)) {
+        for (GroupObject* p = fParent; fresh && p; p = p->fParent) {
+            fresh = !p->IsDirty(DirtySrcToDst);
             if (p->IsProperty(PropRoot)) {
                 break;
             }
         }
     }
-
-    bool fresh = !IsDirty(DirtyStageBounds);
-    for (size_t i = 1; fresh && i < chain.size(); ++i) {
-        fresh = !chain[i]->IsDirty(DirtySrcToDst);
-    }
     if (fresh) {
         return fStageBounds;
     }
 
+    // The chain from this object up to the first root (inclusive), on the
+    // stack unless the tree is unusually deep.
+    enum { kInlineDepth = 32 };
+    DisplayObject* inlineChain[kInlineDepth];
+    std::vector<DisplayObject*> deepChain;
+    size_t depth = 0;
+    auto append = [&](DisplayObject* object) {
+        if (depth < kInlineDepth) {
+            inlineChain[depth] = object;
+        } else {
+            if (deepChain.empty()) {
+                deepChain.assign(inlineChain, inlineChain + depth);
+            }
+            deepChain.push_back(object);
+        }
+        ++depth;
+    };
+    append(this);
+    if (!IsProperty(PropRoot)) {
+        for (GroupObject* p = fParent; p; p = p->fParent) {
+            append(p);
+            if (p->IsProperty(PropRoot)) {
+                break;
+            }
+        }
+    }
+    DisplayObject* const* chain = deepChain.empty() ? inlineChain : deepChain.data();
+
     Rect bounds;
     GetSelfBounds(bounds);
     ApplyMaskBounds(bounds);
-    for (size_t i = chain.size(); i-- > 0;) {
+    for (size_t i = depth; i-- > 0;) {
         DisplayObject* object = chain[i];
         // Nothing above a root moves what is below it.
         if (object->IsProperty(PropRoot)) {
@@ -1030,13 +1051,27 @@ const LuaProxyVTable& DisplayObject::GetRegisteredProxyVTable(ProxyKind kind)
     return sSilent;
 }
 
-void DisplayObject::SetLastChange(const char* location)
+void DisplayObject::SetLastChange(const char* source, int line)
 {
-    if (!location || !*location || (fLastChange && strcmp(fLastChange, location) == 0)) {
+    if (!source || !*source || line <= 0) {
+        return;
+    }
+    if (fLastChange) {
+        size_t n = strlen(source);
+        if (strncmp(fLastChange, source, n) == 0 && fLastChange[n] == ':') {
+            char* end = nullptr;
+            long stored = strtol(fLastChange + n + 1, &end, 10);
+            if (stored == line && end && strcmp(end, ": ") == 0) {
+                return;
+            }
+        }
+    }
+    char where[512];
+    if (snprintf(where, sizeof where, "%s:%d: ", source, line) <= 0) {
         return;
     }
     free(fLastChange);
-    fLastChange = CopyString(location);
+    fLastChange = CopyString(where);
 }
 
 } // namespace Vex

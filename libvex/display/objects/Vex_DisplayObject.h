@@ -295,8 +295,9 @@ public:
     void SetClassName(const char* name) { fClassName = name; }
     const char* GetCreationLocation() const { return fCreationLocation; }
     const char* GetLastChange() const { return fLastChange; }
-    // Stores a copy (null or empty clears nothing and is ignored).
-    void SetLastChange(const char* location);
+    // Records "source:line: " (an empty source or a line below 1 is ignored);
+    // the same place as last time costs a comparison, no formatting.
+    void SetLastChange(const char* source, int line);
     const void* GetFocusId() const { return fFocusId; }
     void SetFocusId(const void* id) { fFocusId = id; }
     DisplayObjectExtensions* GetExtensions() const { return fExtensions; }

@@ -7,6 +7,9 @@
 #include "Vex_Texture.h"
 #include "Vex_Uniform.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace Vex {
 
 static U32 sTimestamp = 0;
@@ -35,6 +38,7 @@ GLCommandBuffer::GLCommandBuffer(Vex_Allocator* allocator)
       fExecuteVersion(0),
       fCurrentProgram(nullptr),
       fDefaultFBO(0),
+      fIdentityIndices(0),
       fGPUTime(0.0f),
       fTimeTransform(nullptr)
 {
@@ -52,6 +56,8 @@ GLCommandBuffer::~GLCommandBuffer() {}
 void GLCommandBuffer::Initialize()
 {
     GLExtensions::Load();
+    // A new context: buffers of an earlier one are gone.
+    fIdentityIndices = 0;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -250,6 +256,41 @@ void GLCommandBuffer::DrawIndexed(U32 offset, U32 count, Geometry::Mode mode)
     ++fNumCommands;
 }
 
+void GLCommandBuffer::DrawTriangleBatch(U32 offset, U32 count)
+{
+    if (fCurrentProgram) {
+        ApplyUniforms(fCurrentProgram->GetGPUResource());
+    }
+    Write<U32>(kCommandDrawTriangleBatch);
+    Write<U32>(offset);
+    Write<U32>(count);
+    ++fNumCommands;
+}
+
+void GLCommandBuffer::DrawThroughIdentityIndices(U32 first, U32 count)
+{
+    if (first + count > 65536u) {
+        glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(count));
+        return;
+    }
+    if (!fIdentityIndices) {
+        std::vector<GLushort> indices(65536);
+        for (U32 i = 0; i < 65536u; ++i) {
+            indices[i] = GLushort(i);
+        }
+        glGenBuffers(1, &fIdentityIndices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fIdentityIndices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)), indices.data(),
+            GL_STATIC_DRAW);
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fIdentityIndices);
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT,
+        reinterpret_cast<const void*>(uintptr_t(first) * sizeof(GLushort)));
+    // The batch geometry binds no index buffer of its own.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
 void GLCommandBuffer::ApplyUniforms(GPUResource* programObject)
 {
     GLProgram* program = static_cast<GLProgram*>(programObject);
@@ -328,6 +369,7 @@ U32 GLCommandBuffer::ArgumentSize(U32 opcode)
     case kCommandClear: return 16;
     case kCommandDraw: return 12;
     case kCommandDrawIndexed: return 8;
+    case kCommandDrawTriangleBatch: return 8;
     default:
         if (opcode >= kCommandApplyUniformScalar && opcode <= kCommandApplyUniformMat4) {
             return 4 + 4 * kFloatsForType[opcode - kCommandApplyUniformScalar];
@@ -434,6 +476,11 @@ float GLCommandBuffer::Execute(bool measureGPU)
         case kCommandDraw: {
             U32 mode = Read<U32>(), first = Read<U32>(), count = Read<U32>();
             glDrawArrays(mode, GLint(first), GLsizei(count));
+            break;
+        }
+        case kCommandDrawTriangleBatch: {
+            U32 first = Read<U32>(), count = Read<U32>();
+            DrawThroughIdentityIndices(first, count);
             break;
         }
         case kCommandDrawIndexed: {

@@ -47,6 +47,7 @@ public:
         kCommandClear,
         kCommandDraw,
         kCommandDrawIndexed,
+        kCommandDrawTriangleBatch,
 
         kNumCommands
     };
@@ -77,6 +78,7 @@ public:
     void Clear(float r, float g, float b, float a) override;
     void Draw(U32 offset, U32 count, Geometry::Mode mode) override;
     void DrawIndexed(U32 offset, U32 count, Geometry::Mode mode) override;
+    void DrawTriangleBatch(U32 offset, U32 count) override;
     S32 GetCachedParam(S32 param) override;
     float Execute(bool measureGPU) override;
     void InitializeFBO() override;
@@ -101,11 +103,16 @@ private:
     // Bytes of the arguments of a record, read from the stream at p.
     static U32 ArgumentSize(U32 opcode);
 
+    // Indices 0 to 65535 in a buffer of this context: batches draw through it,
+    // so the rasteriser fetches and clips them in bounded pieces.
+    void DrawThroughIdentityIndices(U32 first, U32 count);
+
     UniformUpdate fUniformUpdates[kNumUniformSlots];
     U32 fRecordVersion;
     U32 fExecuteVersion;
     Program* fCurrentProgram;
     GLuint fDefaultFBO;
+    GLuint fIdentityIndices;
     float fGPUTime;
     TimeTransform* fTimeTransform;
     S32 fCachedQuery[kNumQueryableParams];

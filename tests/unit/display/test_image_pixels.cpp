@@ -218,9 +218,9 @@ TEST(ImagePixels, DrawCallsOfMixedAndBatchedScenes)
     ASSERT_EQ("", r.Run("a:removeSelf() b:removeSelf() c:removeSelf()"));
 
     // Sprites of one sheet share texture and program: consecutive quads go
-    // into one draw while they fit the pooled batch geometry (1024 vertices,
-    // 6 per quad): 170 sprites make one draw, 1000 make six, with the
-    // texture bound once.
+    // into one draw. The pooled batch geometry is sized by the previous
+    // frame's demand (up to 65536 vertices, 6 per quad), so from the second
+    // frame on 1000 sprites make one draw, with the texture bound once.
     WriteQuadrants(r.Dir() + "/sheet.png", 32);
     const char* sprites = "local n = ...\n"
                           "local sheet = graphics.newImageSheet('sheet.png', {width = 16, height = 16, numFrames = 4})\n"
@@ -234,7 +234,7 @@ TEST(ImagePixels, DrawCallsOfMixedAndBatchedScenes)
     const struct {
         int sprites;
         U32 draws;
-    } cases[] = {{170, 1}, {1000, 6}};
+    } cases[] = {{170, 1}, {1000, 1}, {12000, 2}};
     for (const auto& c : cases) {
         ASSERT_EQ(0, luaL_loadstring(r.L, sprites));
         lua_pushinteger(r.L, c.sprites);

@@ -26,6 +26,7 @@ TEST_P(ImageGameTest, PrintsWhatItExpects)
 
 const GameCase kGames[] = {
     {"images_basic", false},
+    {"images_batching", false},
     {"sprites_phases", false},
     {"sprites_timing", false},
 };

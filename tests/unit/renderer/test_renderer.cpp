@@ -508,7 +508,8 @@ static std::vector<int> UploadsPerDraw(const std::vector<U32>& ops)
     for (U32 op : ops) {
         if (IsUniformUpload(op)) {
             ++uploads;
-        } else if (op == GLCommandBuffer::kCommandDraw || op == GLCommandBuffer::kCommandDrawIndexed) {
+        } else if (op == GLCommandBuffer::kCommandDraw || op == GLCommandBuffer::kCommandDrawIndexed
+                   || op == GLCommandBuffer::kCommandDrawTriangleBatch) {
             result.push_back(uploads);
             uploads = 0;
         }
@@ -596,6 +597,26 @@ public:
         return result;
     }
 
+    // (first, count) of every non-indexed draw, batch draws and plain ones, in order.
+    static std::vector<std::pair<U32, U32>> Draws(RecordingRenderer& renderer)
+    {
+        Array<U32> ops(kAlloc), offsets(kAlloc);
+        renderer.Back()->GetOpcodes(ops, &offsets);
+        std::vector<std::pair<U32, U32>> result;
+        for (S32 i = 0; i < ops.Length(); ++i) {
+            const U8* args = renderer.Back()->GetBuffer() + offsets[i] + 4;
+            U32 words[3];
+            if (ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch) {
+                memcpy(words, args, 8);
+                result.push_back({words[0], words[1]});
+            } else if (ops[i] == GLCommandBuffer::kCommandDraw) {
+                memcpy(words, args, 12);
+                result.push_back({words[1], words[2]});
+            }
+        }
+        return result;
+    }
+
     GPUResource* GeometryOfBind(const std::vector<U32>& words)
     {
         GPUResource* p;
@@ -616,13 +637,14 @@ TEST_F(RendererBatching, StripsWithTheSameStateMergeIntoOneDraw)
     renderer.Insert(&a);
     renderer.Insert(&b);
     renderer.EndFrame();
-    auto draws = Records(GLCommandBuffer::kCommandDraw, 3);
+    // Strips are batched as one triangle list: six vertices a quad.
+    auto draws = Records(GLCommandBuffer::kCommandDrawTriangleBatch, 2);
     ASSERT_EQ(1u, draws.size());
-    EXPECT_EQ(unsigned(GL_TRIANGLE_STRIP), draws[0][0]);
-    EXPECT_EQ(0u, draws[0][1]);
-    EXPECT_EQ(11u, draws[0][2]);
+    EXPECT_EQ(0u, draws[0][0]);
+    EXPECT_EQ(12u, draws[0][1]);
+    EXPECT_EQ(0u, Records(GLCommandBuffer::kCommandDraw, 3).size());
     EXPECT_EQ(1u, renderer.GetFrameStatistics().fDrawCallCount);
-    EXPECT_EQ(9u, renderer.GetFrameStatistics().fTriangleCount);
+    EXPECT_EQ(4u, renderer.GetFrameStatistics().fTriangleCount);
 }
 
 TEST(RendererBatchingChanges, AnyStateChangeStartsANewDrawAtTheNextOffset)
@@ -661,11 +683,11 @@ TEST(RendererBatchingChanges, AnyStateChangeStartsANewDrawAtTheNextOffset)
         renderer.Insert(&a);
         renderer.Insert(&b);
         renderer.EndFrame();
-        auto draws = RendererBatching::Records(GLCommandBuffer::kCommandDraw, 3, renderer);
+        auto draws = RendererBatching::Draws(renderer);
         ASSERT_EQ(2u, draws.size()) << c.name;
-        EXPECT_EQ(0u, draws[0][1]) << c.name;
-        EXPECT_EQ(6u, draws[0][2]) << c.name; // the earlier draw keeps its trailing duplicate
-        EXPECT_EQ(6u, draws[1][1]) << c.name; // same pooled geometry, next offset
+        EXPECT_EQ(0u, draws[0].first) << c.name;
+        EXPECT_EQ(6u, draws[0].second) << c.name;
+        EXPECT_EQ(6u, draws[1].first) << c.name; // same pooled geometry, next offset
         EXPECT_EQ(2u, renderer.GetFrameStatistics().fDrawCallCount) << c.name;
     }
 }
@@ -685,10 +707,10 @@ TEST_F(RendererBatching, DrawThatDoesNotFitTakesANewPooledGeometry)
     auto binds = Records(GLCommandBuffer::kCommandBindGeometry, 2);
     ASSERT_EQ(2u, binds.size());
     EXPECT_NE(GeometryOfBind(binds[0]), GeometryOfBind(binds[1]));
-    auto draws = Records(GLCommandBuffer::kCommandDraw, 3);
+    auto draws = Draws(renderer);
     ASSERT_EQ(2u, draws.size());
-    EXPECT_EQ(0u, draws[1][1]);
-    EXPECT_EQ(1101u, draws[1][2]);
+    EXPECT_EQ(0u, draws[1].first);
+    EXPECT_EQ(3u * 1098u, draws[1].second); // the strip's triangles as a list
     EXPECT_EQ(2u, renderer.GetFrameStatistics().fGeometryBindCount);
 }
 
@@ -723,9 +745,9 @@ TEST_F(RendererBatching, GPUStoredGeometryBetweenStripsAndAcrossTargetSwitches)
             memcpy(&bound, args, sizeof(bound));
         } else if (ops[i] == GLCommandBuffer::kCommandDrawIndexed) {
             drawnIndexed.push_back(bound);
-        } else if (ops[i] == GLCommandBuffer::kCommandDraw) {
+        } else if (ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch) {
             U32 first;
-            memcpy(&first, args + 4, 4);
+            memcpy(&first, args, 4);
             drawnArrays.push_back({bound, first});
         }
     }
@@ -750,7 +772,7 @@ TEST_F(RendererBatching, MaximumRenderDataCountZeroLetsOnlyTheFirstInsertThrough
     renderer.Insert(&a);
     renderer.EndFrame();
     EXPECT_EQ(1u, renderer.GetFrameStatistics().fDrawCallCount);
-    EXPECT_EQ(3u, renderer.GetFrameStatistics().fTriangleCount); // 5 vertices: one leading degenerate
+    EXPECT_EQ(2u, renderer.GetFrameStatistics().fTriangleCount);
 }
 
 TEST_F(RendererBatching, WireframeUsesVersionFourAndLines)

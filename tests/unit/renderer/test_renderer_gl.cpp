@@ -358,7 +358,7 @@ TEST_F(RendererGL, UploadsAreSkippedWhenAProgramHoldsTheValues)
     for (S32 i = 0; i < ops.Length(); ++i) {
         if (vextest::IsUniformUpload(ops[i])) {
             ++n;
-        } else if (ops[i] == GLCommandBuffer::kCommandDraw) {
+        } else if (ops[i] == GLCommandBuffer::kCommandDraw || ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch) {
             uploads.push_back(n);
             n = 0;
         }
@@ -534,11 +534,11 @@ TEST_F(RendererGL, StripsWithTheSameStateDrawInOneCall)
     Finish();
     const Renderer::Statistics& stats = renderer->GetFrameStatistics();
     EXPECT_EQ(1u, stats.fDrawCallCount);
-    EXPECT_EQ(9u, stats.fTriangleCount);
+    EXPECT_EQ(4u, stats.fTriangleCount);
     EXPECT_EQ(1u, stats.fProgramBindCount);
     EXPECT_EQ(1u, stats.fGeometryBindCount);
     EXPECT_TRUE(Near(ReadScreen(10, 32), {255, 0, 0, 255}));
-    EXPECT_TRUE(Near(ReadScreen(25, 32), {0, 0, 0, 255})); // the degenerate join draws nothing
+    EXPECT_TRUE(Near(ReadScreen(25, 32), {0, 0, 0, 255})); // nothing joins the two quads
     EXPECT_TRUE(Near(ReadScreen(40, 32), {0, 255, 0, 255}));
 
     // A blend change between them breaks the batch.
