@@ -28,7 +28,7 @@ Runtime:addEventListener("enterFrame", function()
     frame = frame + 1
     if frame == 2 then
         calls, triangles = statistics().drawCallCount, statistics().triangleCount
-        -- Many more particles, out of sight: still one draw call each system.
+        -- Many more particles, out of sight: still one draw call for both systems.
         ps:createGroup({ x = -200, y = 50, halfWidth = 60, halfHeight = 60 })
     elseif frame == 3 and (os.getenv("PARTICLE_DRAW_MODE") or "normal") == "normal" then
         print("T: particles " .. (ps.particleCount > 400 and "many" or "few"))

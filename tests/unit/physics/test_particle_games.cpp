@@ -55,8 +55,8 @@ std::string ExpectDrawing(const char* mode, const std::vector<PixelCase>& cases)
 }
 
 // Squares of twice the image radius (5) around each particle, coloured from
-// a white texture; the object's x moves its drawing; every particle of a
-// system in one draw call.
+// a white texture; the object's x moves its drawing; the particles of both
+// systems (one texture) in one draw call.
 TEST(ParticleDrawing, ColouredSquaresInOneDrawCall)
 {
     const std::string output =
@@ -68,7 +68,7 @@ TEST(ParticleDrawing, ColouredSquaresInOneDrawCall)
                                  {20, 50, {127, 127, 127}, "half-transparent white"},
                                  {70, 80, {255, 255, 0}, "moved with its object"},
                                  {20, 80, {0, 0, 0}, "not where its world position is"}});
-    EXPECT_NE(std::string::npos, output.find("T: draw calls 2, the same with 729 more particles: true")) << output;
+    EXPECT_NE(std::string::npos, output.find("T: draw calls 1, the same with 729 more particles: true")) << output;
 }
 
 // Debug mode: only the world, each particle a white disc (half-white fill,
