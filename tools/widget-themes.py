@@ -502,8 +502,9 @@ return theme
            emboss="true" if t["emboss"] else "false", btn=btn, pick=pick,
            segSize=13 if name == "widget_theme_ios7" else 12,
            segLabel=lua_colour(t["labelColor"]), segOver=lua_colour((1, 1, 1) if not t["gloss"] else t["textOver"]),
-           tabLabel=lua_colour(t["icon"][i] / 255.0 for i in range(3)),
-           tabOver=lua_colour(t["accent"][i] / 255.0 for i in range(3)),
+           tabLabel=lua_colour(t["icon"][i] / 255.0 for i in range(3)) if t["bar"][0] > 128 else lua_colour((0.8, 0.8, 0.8)),
+           tabOver=lua_colour(t["accent"][i] / 255.0 for i in range(3)) if t["bar"][0] > 128 or t["barEdge"] == t["accent"]
+           else lua_colour((1, 1, 1)),
            pickText=lua_colour(t["text"] if t["wheel"][0] < 128 else (0, 0, 0)),
            pickFaint=lua_colour((0.55, 0.55, 0.55)),
            pickColumn=lua_colour(t["wheel"][i] / 255.0 for i in range(3)),

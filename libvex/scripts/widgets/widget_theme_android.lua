@@ -77,7 +77,7 @@ theme.searchField = {
 theme.tabBar = {
 	sheet = "widget_theme_android.png", data = "widget_theme_android_sheet", height = 52, backgroundFrameWidth = 25, backgroundFrameHeight = 52,
 	tabSelectedFrameWidth = 10, tabSelectedFrameHeight = 52,
-	defaultLabelFont = font, defaultLabelSize = 10, defaultLabelColor = { default = { 0.4, 0.4, 0.4 }, over = { 0.478431, 0.478431, 0.478431 } },
+	defaultLabelFont = font, defaultLabelSize = 10, defaultLabelColor = { default = { 0.8, 0.8, 0.8 }, over = { 1, 1, 1 } },
 	backgroundFrame = "tabBar_background", tabSelectedLeftFrame = "tabBar_selectedLeft",
 	tabSelectedMiddleFrame = "tabBar_selectedMiddle", tabSelectedRightFrame = "tabBar_selectedRight",
 }

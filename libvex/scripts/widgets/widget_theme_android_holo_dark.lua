@@ -77,7 +77,7 @@ theme.searchField = {
 theme.tabBar = {
 	sheet = "widget_theme_android_holo_dark.png", data = "widget_theme_android_holo_dark_sheet", height = 52, backgroundFrameWidth = 25, backgroundFrameHeight = 52,
 	tabSelectedFrameWidth = 10, tabSelectedFrameHeight = 52,
-	defaultLabelFont = font, defaultLabelSize = 10, defaultLabelColor = { default = { 0.603922, 0.603922, 0.603922 }, over = { 0.2, 0.709804, 0.898039 } },
+	defaultLabelFont = font, defaultLabelSize = 10, defaultLabelColor = { default = { 0.8, 0.8, 0.8 }, over = { 0.2, 0.709804, 0.898039 } },
 	backgroundFrame = "tabBar_background", tabSelectedLeftFrame = "tabBar_selectedLeft",
 	tabSelectedMiddleFrame = "tabBar_selectedMiddle", tabSelectedRightFrame = "tabBar_selectedRight",
 }

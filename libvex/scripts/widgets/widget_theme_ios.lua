@@ -77,7 +77,7 @@ theme.searchField = {
 theme.tabBar = {
 	sheet = "widget_theme_ios.png", data = "widget_theme_ios_sheet", height = 52, backgroundFrameWidth = 25, backgroundFrameHeight = 52,
 	tabSelectedFrameWidth = 10, tabSelectedFrameHeight = 52,
-	defaultLabelFont = font, defaultLabelSize = 10, defaultLabelColor = { default = { 0.415686, 0.415686, 0.415686 }, over = { 0.231373, 0.490196, 0.866667 } },
+	defaultLabelFont = font, defaultLabelSize = 10, defaultLabelColor = { default = { 0.8, 0.8, 0.8 }, over = { 1, 1, 1 } },
 	backgroundFrame = "tabBar_background", tabSelectedLeftFrame = "tabBar_selectedLeft",
 	tabSelectedMiddleFrame = "tabBar_selectedMiddle", tabSelectedRightFrame = "tabBar_selectedRight",
 }

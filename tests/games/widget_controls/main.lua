@@ -56,26 +56,42 @@ local spinner = widget.newSpinner({ x = 160, y = 260, deltaAngle = 10, increment
 local image = spinner._view._image
 
 -- Widgets inside a group made before the library: removing the group with
--- display.remove cancels their timers and listeners.
+-- display.remove cancels their timers and listeners (the spinner's repeat,
+-- the scroll view's delayed resize, the repeat of a stepper still held).
 local inOld = widget.newSpinner({ x = 40, y = 260 })
 oldGroup:insert(inOld)
 inOld:start()
 local oldScroll = widget.newScrollView({ left = 0, top = 400, width = 100, height = 60 })
 oldGroup:insert(oldScroll)
+local held = widget.newStepper({ x = 200, y = 440, onPress = function(event)
+    print(string.format("T: held stepper %s %d", event.phase, event.value))
+end })
+oldGroup:insert(held)
+
+-- Timers that will still fire (a cancelled one stays listed until its time).
+local function liveTimers()
+    local n = 0
+    for _, record in ipairs(timer._runlist) do
+        if not record._cancelled then
+            n = n + 1
+        end
+    end
+    return n
+end
 
 local frames = {
     [2] = function() spinner:start() end,
     [5] = function() print("T: spinner turned " .. image.rotation) spinner:stop() end,
     [8] = function() print("T: stopped spinner at " .. image.rotation) spinner:start() end,
     [10] = function() print("T: restarted spinner at " .. image.rotation) end,
-    [11] = function() print("T: timers before removal " .. #timer._runlist) end,
+    [11] = function() print("T: timers before removal " .. liveTimers()) end,
     [12] = function()
         oldScroll:setScrollHeight(500)
         oldScroll:setIsLocked(false)
         spinner:removeSelf()
         display.remove(oldGroup)
     end,
-    [16] = function() print("T: timers after removal " .. #timer._runlist .. " finalized " .. tostring(inOld._widgetFinalized and oldScroll._widgetFinalized)) end,
+    [16] = function() print("T: timers after removal " .. liveTimers() .. " finalized " .. tostring(inOld._widgetFinalized and oldScroll._widgetFinalized and held._widgetFinalized)) end,
     [30] = function() states("after taps") end,
     [50] = function() print(string.format("T: sliders %d %d", slider.value, vslider.value)) end,
 }
