@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -44,6 +45,8 @@ bool sInitialized = false;
 TErrorPool* sErrorPool = nullptr;
 const SoundDecoder_DecoderInfo** sAvailable = nullptr;
 LinkedList* sSamples = nullptr;
+// Samples are made and freed on the main thread and the mixer's.
+std::mutex sSamplesMutex;
 
 // ---------------------------------------------------------------------------
 // The libsndfile decoder
@@ -620,7 +623,10 @@ Sound_Sample* SoundDecoder_NewSample(SoundDecoder_Stream* stream, const char* ex
     if (!sample->desired.rate) {
         sample->desired.rate = sample->actual.rate;
     }
-    LinkedList_PushBack(sSamples, sample);
+    {
+        std::lock_guard<std::mutex> lock(sSamplesMutex);
+        LinkedList_PushBack(sSamples, sample);
+    }
     return sample;
 }
 
@@ -629,12 +635,15 @@ void SoundDecoder_FreeSample(Sound_Sample* sample)
     if (!sInitialized || !sample) {
         return;
     }
-    LinkedListNode* node = LinkedList_Find(sSamples, sample, nullptr);
-    if (!node) {
-        SoundDecoder_SetError("SoundDecoder_FreeSample: Internal Error, sample does not exist in linked list.");
-        return;
+    {
+        std::lock_guard<std::mutex> lock(sSamplesMutex);
+        LinkedListNode* node = LinkedList_Find(sSamples, sample, nullptr);
+        if (!node) {
+            SoundDecoder_SetError("SoundDecoder_FreeSample: Internal Error, sample does not exist in linked list.");
+            return;
+        }
+        LinkedList_Remove(sSamples, node);
     }
-    LinkedList_Remove(sSamples, node);
     SamplePrivate* internal = (SamplePrivate*)sample->opaque;
     internal->functions->close(sample);
     internal->stream->close(internal->stream);

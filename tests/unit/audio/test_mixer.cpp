@@ -2,6 +2,7 @@
 // channel table and reservation, loops, time limits frozen by pause, fades,
 // refusal during an interruption, shared and streamed data, and disposal.
 #include "Vex_ALmixer.h"
+#include "breakable_stream.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -338,6 +339,28 @@ TEST_F(MixerTest, PredecodedDataIsSharedAndStreamedDataIsNot)
     ALmixer_Data* defaulted = ALmixer_LoadSample(Tone("defaulted.wav", 500).c_str(), 1024, false, 1, 0, 0, false);
     ASSERT_TRUE(defaulted);
     EXPECT_EQ(12u, defaulted->max_queue_buffers);
+}
+
+TEST_F(MixerTest, AStreamWhoseRewindFailsAtStartUpPlaysWhatItHasAndReportsItsChannel)
+{
+    // 50 ms in buffers of 2048 bytes: the third start-up buffer reaches the
+    // end, and the loop's rewind fails. The channel still plays those buffers.
+    BreakableStream* stream = BreakableStream::Open(Tone("broken.wav", 50).c_str());
+    ASSERT_TRUE(stream);
+    ALmixer_Data* d = ALmixer_LoadSample_RW(&stream->base, "wav", 2048, false, 12, 6, 2, false);
+    ASSERT_TRUE(d) << ALmixer_GetError();
+    ASSERT_FALSE(d->decoded_all);
+    stream->broken = true;
+    const int channel = ALmixer_PlayChannel(3, d, 1);
+    EXPECT_EQ(3, channel);
+    EXPECT_STREQ("Rewind failed", ALmixer_GetError());
+    EXPECT_EQ(1, ALmixer_IsActiveChannel(3));
+    ASSERT_TRUE(WaitFor([] { return !Finishes().empty(); }));
+    const std::vector<Finish> f = Finishes();
+    ASSERT_EQ(1u, f.size());
+    EXPECT_EQ(3, f[0].channel);
+    EXPECT_TRUE(f[0].finished);
+    EXPECT_EQ(0, ALmixer_IsActiveChannel(3));
 }
 
 TEST_F(MixerTest, DataDisposedOfWhilePlayingIsFreedWhenItsLastChannelStops)

@@ -2,6 +2,7 @@
 // libsndfile itself: formats, channel counts, the end of a file, rewinding
 // and seeking, and what is not sound.
 #include "Vex_SoundDecoder.h"
+#include "breakable_stream.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -172,34 +173,11 @@ TEST_F(SoundDecoderTest, EndOfFileRewindAndSeek)
                  SoundDecoder_GetError());
 }
 
-// A stdio stream whose seeks fail once broken is set.
-struct BreakableStream {
-    SoundDecoder_Stream base;
-    SoundDecoder_Stream* inner;
-    bool broken;
-};
-
 TEST_F(SoundDecoderTest, AFailedRewindOrSeekIsReportedAsAFailure)
 {
     ASSERT_TRUE(Write("ramp.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100));
-    BreakableStream* stream = new BreakableStream();
-    stream->inner = SoundDecoder_StreamFromFile((fDir + "/ramp.wav").c_str(), "rb");
-    ASSERT_TRUE(stream->inner);
-    stream->base.seek = [](SoundDecoder_Stream* s, long offset, int whence) -> long {
-        BreakableStream* b = (BreakableStream*)s;
-        return b->broken ? -1 : b->inner->seek(b->inner, offset, whence);
-    };
-    stream->base.read = [](SoundDecoder_Stream* s, void* buffer, size_t size, size_t count) {
-        BreakableStream* b = (BreakableStream*)s;
-        return b->inner->read(b->inner, buffer, size, count);
-    };
-    stream->base.write = [](SoundDecoder_Stream*, const void*, size_t, size_t) -> size_t { return 0; };
-    stream->base.close = [](SoundDecoder_Stream* s) {
-        BreakableStream* b = (BreakableStream*)s;
-        const int status = b->inner->close(b->inner);
-        delete b;
-        return status;
-    };
+    BreakableStream* stream = BreakableStream::Open((fDir + "/ramp.wav").c_str());
+    ASSERT_TRUE(stream);
     Sound_Sample* s = SoundDecoder_NewSample(&stream->base, "wav", nullptr, 4096);
     ASSERT_TRUE(s) << SoundDecoder_GetError();
     ASSERT_GT(SoundDecoder_Decode(s), 0u);

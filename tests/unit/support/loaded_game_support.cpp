@@ -17,7 +17,7 @@ LoadedGame::~LoadedGame()
     delete fPlatform;
 }
 
-bool LoadedGame::Load(const char* folder, const char* mainSource)
+bool LoadedGame::Load(const char* folder, const char* mainSource, const Vex::Runtime::LoadParameters& parameters)
 {
     const std::string parent = std::string(PLAYSHELL_BINARY_DIR) + "/tests/" + folder;
     fDir = parent + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -29,7 +29,7 @@ bool LoadedGame::Load(const char* folder, const char* mainSource)
     fRuntime = new Vex::Runtime(*fPlatform);
     fRuntime->SetDelegate(&fDelegate);
     fRuntime->SetProperty(Vex::Runtime::kLoadFromFileSystem, true);
-    const int status = fRuntime->LoadApplication(Vex::Runtime::LoadParameters());
+    const int status = fRuntime->LoadApplication(parameters);
     EXPECT_EQ(0, status) << "the game in " << fDir << " does not load";
     if (status != 0) {
         return false;

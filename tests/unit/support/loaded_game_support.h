@@ -22,8 +22,9 @@ public:
 
     // Writes mainSource as main.lua into build/tests/<folder>/<current test's
     // name>, loads and starts it; false (with a gtest failure) when it does
-    // not load.
-    bool Load(const char* folder, const char* mainSource);
+    // not load. parameters: the launch flags and the rest.
+    bool Load(const char* folder, const char* mainSource,
+              const Vex::Runtime::LoadParameters& parameters = Vex::Runtime::LoadParameters());
 
     // The text logged since the last call.
     std::string Log();
