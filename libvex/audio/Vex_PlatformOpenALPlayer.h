@@ -123,6 +123,9 @@ public:
     // True while data is loaded (its handle may be used).
     bool IsValidHandle(const void* handle);
     bool IsInitialized() const { return fInitialized; }
+    // Opens the output now (the mixer's device and context) when it is not
+    // open; false without a device.
+    bool OpenOutput() { return EnsureInitialized(); }
 
 private:
     PlatformOpenALPlayer();

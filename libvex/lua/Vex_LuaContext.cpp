@@ -7,6 +7,7 @@
 #include "Vex_EmbeddedModules.h"
 #include "Vex_Lua.h"
 #include "Vex_LuaLibAudio.h"
+#include "Vex_LuaLibMedia.h"
 #include "Vex_LuaProxy.h"
 #include "Vex_LuaLibCrypto.h"
 #include "Vex_LuaLibDisplay.h"
@@ -204,6 +205,7 @@ void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime& runtime)
     LuaLibGraphics::Initialize(L, runtime.GetDisplay());
     LuaLibPhysics::Initialize(L);
     LuaLibAudio::Open(L);
+    LuaLibMedia::Open(L);
     LuaLibNative::Open(L);
     LuaLibCrypto::Initialize(L, runtime.Platform().GetCrypto());
     PlatformData::Initialize(L);

@@ -17,7 +17,7 @@ void SetNumberField(lua_State* L, const char* key, size_t keyLength, Real value)
     lua_settable(L, -3);
 }
 
-int ReadPathArguments(lua_State* L, const MPlatform& platform, int index, String& out)
+int ReadPathArguments(lua_State* L, const MPlatform& platform, int index, String& out, U32 flags)
 {
     const char* filename = nullptr;
     if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
@@ -31,7 +31,7 @@ int ReadPathArguments(lua_State* L, const MPlatform& platform, int index, String
         directory = (MPlatform::Directory)kind;
         ++next;
     }
-    platform.PathForFile(filename, directory, 0, out);
+    platform.PathForFile(filename, directory, flags, out);
     return next;
 }
 

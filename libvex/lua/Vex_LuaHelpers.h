@@ -47,9 +47,10 @@ void SetNumberField(lua_State* L, const char* key, size_t keyLength, Real value)
 // Reads a file name at index (a number becomes its text; any other non-string
 // gives null) and, when the next argument is a light userdata, consumes it as
 // the base directory (a directory constant's index, anything else the
-// resource directory). Resolves the path with the platform into out. Returns
-// index + 1, or index + 2 when a directory argument was consumed.
-int ReadPathArguments(lua_State* L, const MPlatform& platform, int index, String& out);
+// resource directory). Resolves the path with the platform into out (with
+// PathForFile's flags). Returns index + 1, or index + 2 when a directory
+// argument was consumed.
+int ReadPathArguments(lua_State* L, const MPlatform& platform, int index, String& out, U32 flags = 0);
 
 // The engine object behind the proxy table at index when the proxy's property
 // table is table, else null. Never raises a Lua error.

@@ -45,10 +45,17 @@ void PlatformEventSound::DidFinishPlaying(Vex_Allocator* allocator)
     }
 }
 
+void PlatformEventSound::CompletionEventDestroyed()
+{
+    if (fReleaseOnComplete) {
+        delete this;
+    }
+}
+
 SoundCompletionEvent::~SoundCompletionEvent()
 {
-    if (fSound && fSound->IsReleaseOnComplete()) {
-        delete fSound;
+    if (fSound) {
+        fSound->CompletionEventDestroyed();
     }
 }
 

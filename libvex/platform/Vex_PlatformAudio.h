@@ -58,6 +58,10 @@ public:
     // release-on-complete is destroyed here. The sound may be gone on return.
     void DidFinishPlaying(Vex_Allocator* allocator);
 
+    // What the completion event calls when it is destroyed: by default a sound
+    // released during playback is destroyed.
+    virtual void CompletionEventDestroyed();
+
 private:
     bool fReleaseOnComplete;
 };

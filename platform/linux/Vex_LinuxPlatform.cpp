@@ -2,6 +2,7 @@
 
 #include "Vex_LinuxBitmap.h"
 
+#include "Vex_LinuxAudioRecorder.h"
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxDialogs.h"
 #include "Vex_LinuxPopups.h"
@@ -9,6 +10,7 @@
 #include "Vex_LinuxTextBitmap.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxHTTPRequest.h"
+#include "Vex_LinuxMediaSounds.h"
 #include "Vex_LinuxPluginContext.h"
 #include "Vex_LinuxPreferenceStore.h"
 #include "Vex_LinuxReachability.h"
@@ -66,7 +68,8 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
       fHasOverrideDir4(false), fHasOverrideDir5(false), fTimer(nullptr), fHasRaisedError(false), fNoticeCount(0),
       fTapDelay(0.f), fIdleTimer(true), fDevice(nullptr), fSystemInfo(nullptr), fPreferenceStore(nullptr),
       fURLLoader(new URLLoader()), fReachabilityNotifier(nullptr), fPluginContext(nullptr),
-      fDialogs(new LinuxDialogs()), fPopups(new LinuxPopups(context && !context->IsHeadless()))
+      fDialogs(new LinuxDialogs()), fPopups(new LinuxPopups(context && !context->IsHeadless())), fSoundService(nullptr),
+      fAudioPlayer(nullptr)
 {
     fReachabilityNotifier = new LinuxReachabilityNotifier(*fURLLoader);
     fPluginContext = new LinuxPluginContext(*this);
@@ -92,6 +95,8 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
 
 LinuxPlatform::~LinuxPlatform()
 {
+    delete fAudioPlayer;
+    delete fSoundService;
     delete fSystemInfo;
     delete fDevice;
     delete fPreferenceStore;
@@ -516,14 +521,64 @@ OperationResult LinuxPlatform::DeletePreferences(const char* categoryName, const
     return fPreferenceStore->DeletePreferences(categoryName, keyNames, keyNameCount);
 }
 
-PlatformEventSound* LinuxPlatform::CreateEventSound(const LuaStateHolder&, const char*) const { return nullptr; }
-void LinuxPlatform::ReleaseEventSound(PlatformEventSound*) const {}
-void LinuxPlatform::PlayEventSound(PlatformEventSound*) const {}
-PlatformAudioRecorder* LinuxPlatform::CreateAudioRecorder(const LuaStateHolder&, const char*) const
+PlatformEventSound* LinuxPlatform::CreateEventSound(const LuaStateHolder& holder, const char* path) const
 {
-    return nullptr;
+    if (!fSoundService) {
+        fSoundService = new LinuxSoundService();
+    }
+    if (!path || !fSoundService->Open()) {
+        return nullptr;
+    }
+    LinuxEventSound* sound = new LinuxEventSound(holder, *fSoundService, fAllocator);
+    if (!sound->Load(path)) {
+        delete sound;
+        return nullptr;
+    }
+    return sound;
 }
-PlatformAudioPlayer* LinuxPlatform::GetAudioPlayer(const LuaStateHolder&) const { return nullptr; }
+
+void LinuxPlatform::ReleaseEventSound(PlatformEventSound* sound) const
+{
+    if (sound) {
+        sound->ReleaseOnComplete();
+    }
+}
+
+void LinuxPlatform::PlayEventSound(PlatformEventSound* sound) const
+{
+    if (sound) {
+        sound->Play();
+    }
+}
+
+PlatformAudioRecorder* LinuxPlatform::CreateAudioRecorder(const LuaStateHolder& holder, const char* path) const
+{
+    // A file in a folder that does not exist could never be written.
+    if (path && *path) {
+        std::string folder(path);
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+        if (!Vex_IsDirectory(folder.c_str())) {
+            return nullptr;
+        }
+    }
+    return new LinuxAudioRecorder(holder, fAllocator, path);
+}
+
+PlatformAudioPlayer* LinuxPlatform::GetAudioPlayer(const LuaStateHolder& holder) const
+{
+    if (!fAudioPlayer) {
+        if (!fSoundService) {
+            fSoundService = new LinuxSoundService();
+        }
+        if (!fSoundService->Open()) {
+            return nullptr;
+        }
+        fAudioPlayer = new LinuxAudioPlayer(holder, *fSoundService);
+    }
+    return fAudioPlayer;
+}
+
 PlatformVideoPlayer* LinuxPlatform::GetVideoPlayer(const LuaStateHolder&) const { return nullptr; }
 PlatformImageProvider* LinuxPlatform::GetImageProvider(const LuaStateHolder&) const { return nullptr; }
 PlatformVideoProvider* LinuxPlatform::GetVideoProvider(const LuaStateHolder&) const { return nullptr; }

@@ -16,6 +16,7 @@
 
 namespace Vex {
 
+class LinuxAudioPlayer;
 class LinuxDevice;
 class LinuxDialogs;
 class LinuxPopups;
@@ -24,6 +25,7 @@ class LinuxHTTPRequest;
 class LinuxPluginContext;
 class LinuxPreferenceStore;
 class LinuxReachabilityNotifier;
+class LinuxSoundService;
 class URLLoader;
 class LinuxSystemInfo;
 class LinuxTimer;
@@ -231,6 +233,9 @@ private:
     mutable bool fDefersEdgeGestures = false;
     mutable bool fStatusBarHidden = false;
     mutable int fStatusBarStyle = 0;
+    // The media library's sounds: made on first use.
+    mutable LinuxSoundService* fSoundService;
+    mutable LinuxAudioPlayer* fAudioPlayer;
 };
 
 } // namespace Vex

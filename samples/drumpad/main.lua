@@ -2,7 +2,9 @@
 -- temporary directory, played by taps or the keys 1 to 8; each pad stays lit
 -- until its sound's "audio" event. A streamed bass loop fades in and out
 -- (the Bass button or "b"), "-" and "+" set the master volume, and the status
--- line shows the volume and the free channels.
+-- line shows the volume and the free channels. Rec (or "r") records three
+-- seconds from the microphone and plays them back as the background sound;
+-- Tick (or "t") starts and stops a metronome, an event sound twice a second.
 local wav = require("wav")
 
 local RATE = 22050
@@ -142,6 +144,10 @@ local function setVolume(v)
     audio.setVolume(volume)
 end
 
+-- The metronome and the recorder, below.
+local toggleMetronome, record
+local recordNote = ""
+
 bassButton:addEventListener("tap", function() toggleBass() return true end)
 minus:addEventListener("tap", function() setVolume(volume - 0.1) return true end)
 plus:addEventListener("tap", function() setVolume(volume + 0.1) return true end)
@@ -159,12 +165,69 @@ Runtime:addEventListener("key", function(event)
         setVolume(volume - 0.1)
     elseif event.keyName == "=" or event.keyName == "+" then
         setVolume(volume + 0.1)
+    elseif event.keyName == "t" then
+        toggleMetronome()
+    elseif event.keyName == "r" then
+        record()
     end
     return true
 end)
 
 Runtime:addEventListener("enterFrame", function()
-    status.text = string.format("Volume %d%%   Free channels %d", math.floor(volume * 100 + 0.5), audio.freeChannels)
+    status.text = string.format("Volume %d%%   Free channels %d   %s", math.floor(volume * 100 + 0.5),
+        audio.freeChannels, recordNote)
 end)
 
+-- The metronome and the recorder (the media library's sounds)
+wav.write(system.pathForFile("tick.wav", TMP), RATE, math.floor(0.03 * RATE), function(n)
+    return 0.6 * math.sin(2 * math.pi * 1760 * n / RATE) * math.exp(-120 * n / RATE)
+end)
+local tick = media.newEventSound("tick.wav", TMP)
+local metronome
+local tickButton = display.newRoundedRect(36, 28, 56, 30, 8)
+display.newText("Tick", 36, 28, native.systemFont, 14)
+local recButton = display.newRoundedRect(284, 28, 56, 30, 8)
+display.newText("Rec", 284, 28, native.systemFont, 14)
+tickButton:setFillColor(0.25, 0.25, 0.32)
+recButton:setFillColor(0.25, 0.25, 0.32)
+
+function toggleMetronome()
+    if metronome then
+        timer.cancel(metronome)
+        metronome = nil
+        tickButton:setFillColor(0.25, 0.25, 0.32)
+    else
+        media.playEventSound(tick)
+        metronome = timer.performWithDelay(500, function() media.playEventSound(tick) end, 0)
+        tickButton:setFillColor(0.2, 0.5, 0.3)
+    end
+end
+
+local TAKE = "take.aif"
+local recorder = media.newRecording(system.pathForFile(TAKE, TMP))
+
+function record()
+    if recorder:isRecording() or recordNote == "Recording" then
+        return
+    end
+    os.remove(system.pathForFile(TAKE, TMP))
+    recorder:startRecording()
+    recordNote = "Recording"
+    recButton:setFillColor(0.7, 0.2, 0.2)
+    timer.performWithDelay(3000, function()
+        recorder:stopRecording()
+        recButton:setFillColor(0.25, 0.25, 0.32)
+        local take = io.open(system.pathForFile(TAKE, TMP))
+        if take then
+            take:close()
+            recordNote = "Playing the take"
+            media.playSound(TAKE, TMP, function() recordNote = "" end)
+        else
+            recordNote = "No microphone"
+        end
+    end)
+end
+
+tickButton:addEventListener("tap", function() toggleMetronome() return true end)
+recButton:addEventListener("tap", function() record() return true end)
 print("Drumpad ready")

@@ -3,131 +3,51 @@
 // file into numbers: a tone's pitch and length, the loops heard, a looping
 // stream without a gap, the rate following "audioPlayFrequency", silence at
 // master gain 0, and a fade's envelope.
-#include "game_test_support.h"
+#include "audio_output_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Mono 16-bit samples of the mix, as sox converts the output file.
-struct Mix {
-    int rate = 0;
-    std::vector<short> samples;
-    std::string output;  // the program's messages
-};
-
-std::string Capture(const std::string& command)
-{
-    std::string text;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        return text;
-    }
-    char buffer[512];
-    while (fgets(buffer, sizeof(buffer), p)) {
-        text += buffer;
-    }
-    pclose(p);
-    return text;
-}
+using AudioOutputSupport::Bursts;
+using AudioOutputSupport::Envelope;
+using AudioOutputSupport::Mix;
 
 class AudioOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (system("command -v sox >/dev/null 2>&1") != 0) {
+        if (!AudioOutputSupport::HaveSox()) {
             GTEST_SKIP() << "sox not installed";
         }
-        char dir[] = "/tmp/psaudioout-XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        fDir = dir;
-        std::ifstream in(std::string(PLAYSHELL_SOURCE_DIR) + "/samples/drumpad/wav.lua");
-        std::ofstream(fDir + "/wav.lua") << in.rdbuf();
-    }
-
-    void TearDown() override
-    {
-        if (!fDir.empty()) {
-            std::system(("rm -rf '" + fDir + "'").c_str());
-        }
+        fGame.reset(new AudioOutputSupport::GameFolder());
     }
 
     // Runs main (with config when given) for frames real-time frames and reads the mix.
     Mix Run(const std::string& main, int frames, const std::string& config = "")
     {
-        std::ofstream(fDir + "/main.lua") << main;
+        fGame->Write("main.lua", main);
         if (!config.empty()) {
-            std::ofstream(fDir + "/config.lua") << config;
+            fGame->Write("config.lua", config);
         }
-        const std::string wav = fDir + "/out.wav";
-        Mix mix;
-        const int status = GameTestSupport::RunProgram(
-            {std::string(PLAYSHELL_BINARY_DIR) + "/platform/linux/playshell", "--headless", "--frames",
-             std::to_string(frames), "--data", fDir + "/data", "--audio-out", wav, fDir},
-            fDir, {}, mix.output);
-        EXPECT_EQ(0, status) << mix.output;
-        mix.rate = std::atoi(Capture("soxi -r '" + wav + "'").c_str());
-        const std::string raw = fDir + "/out.raw";
-        Capture("sox -D '" + wav + "' -t raw -e signed -b 16 -c 1 '" + raw + "' 2>&1");
-        std::ifstream in(raw, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        mix.samples.resize(bytes.size() / 2);
-        std::memcpy(mix.samples.data(), bytes.data(), mix.samples.size() * 2);
-        return mix;
+        return AudioOutputSupport::Run(fGame->Path(), frames);
     }
 
     // A value of sox's "stat" for the mono mix between two times (s).
     double Stat(const std::string& name, double from, double length)
     {
-        char trim[64];
-        std::snprintf(trim, sizeof(trim), "trim %.3f %.3f", from, length);
-        const std::string text =
-            Capture("sox -D '" + fDir + "/out.wav' -n remix - " + trim + " stat 2>&1 | grep '^" + name + "'");
-        const size_t colon = text.find(':');
-        return colon == std::string::npos ? NAN : std::atof(text.c_str() + colon + 1);
+        return AudioOutputSupport::Stat(fGame->Path() + "/out.wav", name, from, length);
     }
 
-    std::string fDir;
+    std::unique_ptr<AudioOutputSupport::GameFolder> fGame;
 };
-
-// RMS of each window of ms milliseconds.
-std::vector<double> Envelope(const Mix& mix, int ms)
-{
-    const size_t n = (size_t)mix.rate * ms / 1000;
-    std::vector<double> env;
-    for (size_t start = 0; n > 0 && start + n <= mix.samples.size(); start += n) {
-        double sum = 0;
-        for (size_t i = start; i < start + n; ++i) {
-            sum += (double)mix.samples[i] * mix.samples[i];
-        }
-        env.push_back(std::sqrt(sum / n));
-    }
-    return env;
-}
-
-// Runs of windows above threshold: (first window, length) each.
-std::vector<std::pair<size_t, size_t>> Bursts(const std::vector<double>& env, double threshold)
-{
-    std::vector<std::pair<size_t, size_t>> bursts;
-    for (size_t i = 0; i < env.size(); ++i) {
-        if (env[i] > threshold) {
-            if (bursts.empty() || bursts.back().first + bursts.back().second != i) {
-                bursts.emplace_back(i, 0);
-            }
-            ++bursts.back().second;
-        }
-    }
-    return bursts;
-}
 
 TEST_F(AudioOutputTest, AToneIsHeardAtItsPitchForItsLength)
 {
