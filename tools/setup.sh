@@ -17,6 +17,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libsqlite3-dev openssl python3
   libopenal-dev libsndfile1-dev sox libsox-fmt-all
   lua-dkjson lua-sec-dev
+  nlohmann-json3-dev libicu-dev
   python3 openssl ca-certificates
   xclip gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 wine64
 )

@@ -10,6 +10,7 @@
 #include "Vex_LuaLibMedia.h"
 #include "Vex_LuaProxy.h"
 #include "Vex_LuaLibCrypto.h"
+#include "Vex_LuaLibStore.h"
 #include "Vex_LuaLibDisplay.h"
 #include "Vex_LuaLibGraphics.h"
 #include "Vex_LuaLibPhysics.h"
@@ -208,6 +209,7 @@ void LuaContext::InitializeEngineLibraries(lua_State* L, Runtime& runtime)
     LuaLibMedia::Open(L);
     LuaLibNative::Open(L);
     LuaLibCrypto::Initialize(L, runtime.Platform().GetCrypto());
+    LuaLibStore::Initialize(L);
     PlatformData::Initialize(L);
 }
 

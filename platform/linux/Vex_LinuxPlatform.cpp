@@ -1,4 +1,5 @@
 #include "Vex_LinuxPlatform.h"
+#include "Vex_LinuxStore.h"
 
 #include "Vex_LinuxBitmap.h"
 
@@ -582,7 +583,14 @@ PlatformAudioPlayer* LinuxPlatform::GetAudioPlayer(const LuaStateHolder& holder)
 PlatformVideoPlayer* LinuxPlatform::GetVideoPlayer(const LuaStateHolder&) const { return nullptr; }
 PlatformImageProvider* LinuxPlatform::GetImageProvider(const LuaStateHolder&) const { return nullptr; }
 PlatformVideoProvider* LinuxPlatform::GetVideoProvider(const LuaStateHolder&) const { return nullptr; }
-PlatformStoreProvider* LinuxPlatform::GetStoreProvider(const LuaStateHolder&) const { return nullptr; }
+PlatformStoreProvider* LinuxPlatform::GetStoreProvider(const LuaStateHolder& holder) const
+{
+    if (!fStoreProvider && !fStoreFile.empty()) {
+        fStoreProvider.reset(
+            new LinuxStoreProvider(holder, fStoreFile, PathForApplicationSupportFile("sandbox-store-ledger.json")));
+    }
+    return fStoreProvider.get();
+}
 int LinuxPlatform::GetStatusBarHeight() const { return 0; }
 int LinuxPlatform::GetTopStatusBarHeightPixels() const { return 0; }
 int LinuxPlatform::GetBottomStatusBarHeightPixels() const { return 0; }

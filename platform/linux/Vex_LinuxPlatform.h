@@ -11,6 +11,7 @@
 #include "Vex_MPlatform.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -24,6 +25,7 @@ class LinuxGLContext;
 class LinuxHTTPRequest;
 class LinuxPluginContext;
 class LinuxPreferenceStore;
+class LinuxStoreProvider;
 class LinuxReachabilityNotifier;
 class LinuxSoundService;
 class URLLoader;
@@ -93,6 +95,10 @@ public:
     void SetHost(const Host& host) { fHost = host; }
     // The application properties of native.setProperty and getProperty.
     long GetBadgeNumber() const { return fBadge; }
+
+    // The sandbox store's products file (--store); without one there is no
+    // store provider.
+    void SetStoreFile(const std::string& path) { fStoreFile = path; }
 
 public:
     Vex_Allocator* GetAllocator() const override;
@@ -226,6 +232,8 @@ private:
     LinuxDialogs* fDialogs;
     LinuxPopups* fPopups;
     Host fHost;
+    std::string fStoreFile;
+    mutable std::unique_ptr<LinuxStoreProvider> fStoreProvider;
     mutable long fBadge = 0;
     mutable bool fShakeToEdit = true;
     mutable bool fNetworkActivityIndicator = false;

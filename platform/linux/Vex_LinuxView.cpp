@@ -107,6 +107,7 @@ bool LinuxView::StartGame()
 {
     fPlatform = new LinuxPlatform(fContext, fOptions.gameDir, fOptions.dataDir);
     fPlatform->SetPointScale(fOptions.scale);
+    fPlatform->SetStoreFile(fOptions.storeFile);
     fPlatform->GetLinuxDevice().Probe();
     LinuxPlatform::Host host;
     host.requestExit = [this]() { RequestExit(); };

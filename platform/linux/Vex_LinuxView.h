@@ -56,6 +56,7 @@ public:
         // "contentHeight" also choose how the game loads.
         std::vector<std::pair<std::string, std::string>> launchArgs;
         std::string openURL;  // --open-url: the URL the application is launched with
+        std::string storeFile;  // --store: the sandbox store's products file
     };
 
     explicit LinuxView(const Options& options);

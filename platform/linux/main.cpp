@@ -39,6 +39,8 @@ const char kUsage[] =
     "                   (a number when VALUE is one; repeatable); \"orientation\",\n"
     "                   \"contentWidth\" and \"contentHeight\" also set how the game loads\n"
     "  --open-url URL   launch the game as if opened with URL (launch argument \"url\")\n"
+    "  --store FILE     offer the sandbox store \"sandbox\" with the products of the\n"
+    "                   JSON file FILE (see README \"In-app purchases\")\n"
     "  --help           show this text\n";
 
 int UsageError(const std::string& message)
@@ -184,6 +186,12 @@ int main(int argc, char** argv)
                 return UsageError("--open-url needs a URL");
             }
             options.openURL = v;
+        } else if (arg == "--store") {
+            const char* v = value("--store");
+            if (!v || !*v) {
+                return UsageError("--store needs a file");
+            }
+            options.storeFile = OutputPath(v);
         } else if (arg == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v || !*v) {

@@ -1,4 +1,5 @@
 #include "Vex_LuaLibSystem.h"
+#include "Vex_PlatformStore.h"
 
 #include "Vex_DeviceEvents.h"
 #include "Vex_DeviceOrientation.h"
@@ -166,8 +167,13 @@ int GetInfo(lua_State* L)
         return 1;
     }
     if (std::strcmp(key, "targetAppStore") == 0) {
-        // A store provider would name its store; this platform has none.
-        lua_pushliteral(L, "none");
+        // The store provider's targeted store, or "none" without a provider.
+        const MPlatform* platform = LuaContext::GetPlatform(L);
+        LuaContext* context = LuaContext::GetContext(L);
+        PlatformStoreProvider* provider =
+            platform && context ? platform->GetStoreProvider(context->GetStateHolder()) : nullptr;
+        const char* name = provider ? provider->GetTargetedStoreName() : nullptr;
+        lua_pushstring(L, name ? name : "none");
         return 1;
     }
     if (std::strcmp(key, "version") == 0) {
