@@ -314,15 +314,15 @@ bool ShapePath::SetStrokeVertexColor(U32 index, U32 color)
 
 RectPath::RectPath(Vex_Allocator* allocator, TesselatorRect* tesselator) : ShapePath(allocator, tesselator)
 {
-    GetFillGeometry()->Resize(4, false);
-    GetStrokeGeometry()->Resize(10, false);
+    // The stroke's vertices are allocated when a stroke is first drawn: most
+    // rectangles and images never have one.
+    Geometry* fill = GetFillGeometry();
+    fill->Resize(4, false);
     // New blocks start without undefined vertex data.
-    for (Geometry* geometry : {GetFillGeometry(), GetStrokeGeometry()}) {
-        Geometry::Vertex* v = geometry->GetVertexData();
-        for (U32 i = 0; v && i < geometry->GetVerticesAllocated(); ++i) {
-            v[i].Zero();
-            v[i].q = 1.0f;
-        }
+    Geometry::Vertex* v = fill->GetVertexData();
+    for (U32 i = 0; v && i < fill->GetVerticesAllocated(); ++i) {
+        v[i].Zero();
+        v[i].q = 1.0f;
     }
     SetProperty(kIsRectPath, true);
 }
