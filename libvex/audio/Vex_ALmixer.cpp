@@ -1536,6 +1536,11 @@ bool SourceToChannel(ALuint source, const char* message, int32_t& channel)
 
 } // namespace
 
+ALenum ALmixer_GetFormat(const Sound_Sample* sample)
+{
+    return OpenALFormat(sample);
+}
+
 // ---------------------------------------------------------------------------
 // Public interface
 

@@ -158,6 +158,9 @@ ALmixer_Data* ALmixer_LoadSample_RAW_RW(SoundDecoder_Stream* stream, const char*
 void ALmixer_FreeData(ALmixer_Data* data);
 int32_t ALmixer_GetTotalTime(const ALmixer_Data* data);
 bool ALmixer_IsPredecoded(const ALmixer_Data* data);
+// The OpenAL buffer format of what the sample decodes to (its desired format
+// and channels); 0 for a channel count OpenAL has no format for.
+ALenum ALmixer_GetFormat(const Sound_Sample* sample);
 // True while data is loaded (also while a disposal waits for its channels).
 bool ALmixer_IsDataLoaded(const ALmixer_Data* data);
 

@@ -1,6 +1,7 @@
 #define AL_ALEXT_PROTOTYPES
 #include "Vex_LinuxMediaSounds.h"
 
+#include "Vex_ALmixer.h"
 #include "Vex_PlatformOpenALPlayer.h"
 #include "Vex_SoundDecoder.h"
 
@@ -16,27 +17,6 @@ namespace {
 
 // How often the thread looks at the sounds.
 const auto kPollInterval = std::chrono::milliseconds(10);
-
-ALenum FormatOf(const Sound_Sample* sample)
-{
-    const bool eightBit = (sample->desired.format & 0xFF) == 8;
-    switch (sample->desired.channels) {
-    case 1:
-        return eightBit ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
-    case 2:
-        return eightBit ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
-    case 4:
-        return alGetEnumValue(eightBit ? "AL_FORMAT_QUAD8" : "AL_FORMAT_QUAD16");
-    case 6:
-        return alGetEnumValue(eightBit ? "AL_FORMAT_51CHN8" : "AL_FORMAT_51CHN16");
-    case 7:
-        return alGetEnumValue(eightBit ? "AL_FORMAT_61CHN8" : "AL_FORMAT_61CHN16");
-    case 8:
-        return alGetEnumValue(eightBit ? "AL_FORMAT_71CHN8" : "AL_FORMAT_71CHN16");
-    default:
-        return 0;
-    }
-}
 
 // Half a second of sound per buffer, within 16 and 64 KiB, in whole frames.
 U32 BufferSizeFor(const SoundDecoder_AudioInfo& info)
@@ -196,7 +176,7 @@ bool LinuxAudioPlayer::Load(const char* path)
         return false;
     }
     SoundDecoder_SetBufferSize(sample, BufferSizeFor(sample->desired));
-    const ALenum format = FormatOf(sample);
+    const ALenum format = ALmixer_GetFormat(sample);
     alGetError();
     alGenSources(1, &fSource);
     alGenBuffers(kNumBuffers, fBuffers);
@@ -377,7 +357,7 @@ bool LinuxEventSound::Load(const char* path)
         return false;
     }
     const U32 bytes = SoundDecoder_DecodeAll(sample);
-    const ALenum format = FormatOf(sample);
+    const ALenum format = ALmixer_GetFormat(sample);
     bool ok = bytes > 0 && format != 0;
     if (ok) {
         alGetError();
