@@ -770,7 +770,6 @@ void ParticleSystem::SolveCollision(float dt)
 
 void ParticleSystem::SolveRigid(float dt)
 {
-    const float invDt = 1.0f / dt;
     const float mass = GetParticleMass();
     for (ParticleGroup* group : fGroups) {
         if (!(group->fGroupFlags & kRigidParticleGroup) || group->fRest.empty()) {
@@ -835,7 +834,6 @@ void ParticleSystem::SolveRigid(float dt)
             fPositions[first + i] = group->fCentre + r;
             fVelocities[first + i] = v + b2Cross(w, r);
         }
-        (void)invDt;
     }
 }
 

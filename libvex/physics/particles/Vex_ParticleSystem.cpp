@@ -115,7 +115,6 @@ ParticleSystem::ParticleSystem(b2World& world, const ParticleSystemDef& def)
       fAllGroupFlags(0),
       fListener(nullptr),
       fOwner(nullptr),
-      fNextGroupSerial(0),
       fTime(0.0),
       fTicks(0),
       fNextAge(0)
@@ -218,7 +217,6 @@ int ParticleSystem::AddParticle(const ParticleDef& def)
     fAccumulation.push_back(0.0f);
     fAccumulation2.push_back(b2Vec2(0.0f, 0.0f));
     fStaticPressures.push_back(0.0f);
-    fDepths.push_back(0.0f);
     fAllFlags |= def.flags;
     if (def.flags & kZombieParticle) {
         fHasZombies = true;
@@ -277,7 +275,6 @@ ParticleGroup* ParticleSystem::CreateParticleGroup(const ParticleGroupDef& def, 
     group->fGroupFlags = def.groupFlags;
     group->fStrength = def.strength;
     group->fUserData = def.userData;
-    group->fSerial = fNextGroupSerial++;
     const int groupIndex = (int)fGroups.size();
 
     // A particle at a place in the group's frame, moving with the group.
@@ -469,7 +466,6 @@ void ParticleSystem::RemoveZombies()
             fAccumulation[n] = fAccumulation[i];
             fAccumulation2[n] = fAccumulation2[i];
             fStaticPressures[n] = fStaticPressures[i];
-            fDepths[n] = fDepths[i];
         }
         ++n;
     }
@@ -489,7 +485,6 @@ void ParticleSystem::RemoveZombies()
     fAccumulation.resize(n);
     fAccumulation2.resize(n);
     fStaticPressures.resize(n);
-    fDepths.resize(n);
 
     auto alive2 = [&remap](int& a, int& b) {
         a = remap[a];

@@ -127,7 +127,6 @@ private:
     uint32_t fGroupFlags = 0;
     float fStrength = 1.0f;
     void* fUserData = nullptr;
-    int fSerial = 0;
     // Rigid groups: the particles' places around the centre at creation,
     // and where the group is now.
     std::vector<b2Vec2> fRest;
@@ -344,14 +343,13 @@ private:
     std::vector<b2Vec2> fForces;
     std::vector<ParticleColor> fColors;
     std::vector<void*> fUserData;
-    std::vector<int> fGroupIndex;  // serial of the group, -1 none
+    std::vector<int> fGroupIndex;  // index in fGroups, -1 none
     std::vector<int64_t> fExpiration;  // tick; 0 none
     std::vector<int64_t> fAge;         // creation serial
     std::vector<float> fWeights;
     std::vector<float> fAccumulation;
     std::vector<b2Vec2> fAccumulation2;
     std::vector<float> fStaticPressures;
-    std::vector<float> fDepths;
     // The grid: particle indices sorted by cell.
     std::vector<uint64_t> fCellKeys;
     std::vector<int> fCellOrder;
@@ -364,7 +362,6 @@ private:
     std::vector<Pair> fPairs;
     std::vector<Triad> fTriads;
     std::vector<ParticleGroup*> fGroups;
-    int fNextGroupSerial;
     double fTime;
     int64_t fTicks;
     int64_t fNextAge;
