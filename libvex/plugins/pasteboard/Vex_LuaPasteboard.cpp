@@ -271,9 +271,12 @@ int Copy(lua_State* L)
     return 0;
 }
 
-void Dispatch(lua_State* L, TavrinLuaRef listener)
+// Pushes {name = "pasteboard", type = "paste"}.
+void NewPasteEvent(lua_State* L)
 {
-    TavrinLuaDispatchEvent(L, listener, 0);
+    TavrinLuaNewEvent(L, "pasteboard");
+    lua_pushstring(L, "paste");
+    lua_setfield(L, -2, "type");
 }
 
 int Paste(lua_State* L)
@@ -286,30 +289,25 @@ int Paste(lua_State* L)
     const PasteboardState& state = State();
     TavrinLuaRef listener = TavrinLuaNewRef(L, index);
     if (contents.hasString && !state.blockString) {
-        TavrinLuaNewEvent(L, "pasteboard");
-        lua_pushstring(L, "paste");
-        lua_setfield(L, -2, "type");
+        NewPasteEvent(L);
         lua_pushlstring(L, contents.text.data(), contents.text.size());
         lua_setfield(L, -2, "string");
-        Dispatch(L, listener);
+        TavrinLuaDispatchEvent(L, listener, 0);
     }
     if (contents.hasURL && !state.blockURL) {
-        TavrinLuaNewEvent(L, "pasteboard");
-        lua_pushstring(L, "paste");
-        lua_setfield(L, -2, "type");
+        NewPasteEvent(L);
         lua_pushlstring(L, state.url.data(), state.url.size());
         lua_setfield(L, -2, "url");
-        Dispatch(L, listener);
+        TavrinLuaDispatchEvent(L, listener, 0);
     }
     if (contents.hasImage && !state.blockImage) {
         // The bytes are copied: the listener may copy something else.
         const std::string png = state.imagePNG;
         const std::string folder = DocumentsDirectory(L);
-        const std::string name = folder.empty() ? std::string() : FreePasteName(folder);
-        const bool written = !folder.empty() && WriteFileWhole(folder, name, png);
-        TavrinLuaNewEvent(L, "pasteboard");
-        lua_pushstring(L, "paste");
-        lua_setfield(L, -2, "type");
+        const bool hasFolder = !folder.empty() && Vex_MakeDirectory(folder.c_str());
+        const std::string name = hasFolder ? FreePasteName(folder) : std::string();
+        const bool written = hasFolder && WriteFileWhole(folder, name, png);
+        NewPasteEvent(L);
         if (written) {
             lua_pushstring(L, name.c_str());
             lua_setfield(L, -2, "filename");
@@ -323,11 +321,11 @@ int Paste(lua_State* L)
             lua_pushboolean(L, 1);
             lua_setfield(L, -2, "isError");
         }
-        Dispatch(L, listener);
+        TavrinLuaDispatchEvent(L, listener, 0);
     }
     if (!contents.hasString && !contents.hasURL && !contents.hasImage) {
         TavrinLuaNewEvent(L, "pasteboard");
-        Dispatch(L, listener);
+        TavrinLuaDispatchEvent(L, listener, 0);
     }
     TavrinLuaDeleteRef(L, listener);
     return 0;
