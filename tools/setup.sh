@@ -18,6 +18,7 @@ packages=(
   libopenal-dev libsndfile1-dev sox libsox-fmt-all
   lua-dkjson lua-sec-dev
   nlohmann-json3-dev libicu-dev
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   python3 openssl ca-certificates
   xclip gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 wine64
 )

@@ -77,6 +77,8 @@ const char* LinuxScriptedEvent::KindName(Kind kind)
         return "controller";
     case kAlert:
         return "alert";
+    case kPick:
+        return "pick";
     case kHost:
         return "host";
     case kOpenURL:
@@ -274,6 +276,12 @@ bool LinuxEventScript::Parse(const std::string& text, const std::string& source,
                 }
                 e.flags.push_back(a[i]);
             }
+        } else if (name == "pick") {
+            e.kind = LinuxScriptedEvent::kPick;
+            if (n != 1) {
+                return fail("expected 'pick NAME' or 'pick cancel'");
+            }
+            e.keyName = a[0] == "cancel" ? std::string() : a[0];
         } else if (name == "openURL") {
             e.kind = LinuxScriptedEvent::kOpenURL;
             if (n != 1) {
@@ -332,6 +340,16 @@ std::vector<const LinuxScriptedEvent*> LinuxEventScript::EventsAt(long frame) co
         }
     }
     return result;
+}
+
+bool LinuxEventScript::HasKindAfter(LinuxScriptedEvent::Kind kind, long frame) const
+{
+    for (const LinuxScriptedEvent& e : fEvents) {
+        if (e.kind == kind && e.frame > frame) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace Vex

@@ -16,6 +16,7 @@
 //   frame N host NAME [KEY=VALUE...]      an event sent into Lua by the host application
 //   frame N openURL URL                   the application is asked to open URL
 //   frame N relaunch                      the game starts again
+//   frame N pick NAME | pick cancel       the user's choice in the open photo or video picker
 // Blank lines and lines starting with '#' are ignored.
 #pragma once
 
@@ -41,6 +42,7 @@ struct LinuxScriptedEvent {
         kHost,
         kOpenURL,
         kRelaunch,
+        kPick,
     };
 
     int line = 0;
@@ -52,7 +54,8 @@ struct LinuxScriptedEvent {
     double dx = 0, dy = 0;
     // Touch id (multitouch), or the alert line's button; -1 for none.
     long id = -1;
-    // Key name, controller name, host event name or URL.
+    // Key name, controller name, host event name, URL or picked file name
+    // (empty for cancel).
     std::string keyName;
     // Mouse buttons, key modifiers, or the host event's KEY=VALUE words.
     std::vector<std::string> flags;
@@ -78,6 +81,8 @@ public:
     std::vector<const LinuxScriptedEvent*> EventsAt(long frame) const;
     size_t GetCount() const { return fEvents.size(); }
     bool IsEmpty() const { return fEvents.empty(); }
+    // True when an event of that kind comes at a frame after frame.
+    bool HasKindAfter(LinuxScriptedEvent::Kind kind, long frame) const;
 
 private:
     std::vector<LinuxScriptedEvent> fEvents;

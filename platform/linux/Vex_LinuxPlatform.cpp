@@ -1,5 +1,6 @@
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxStore.h"
+#include "Vex_LinuxMediaPickers.h"
 
 #include "Vex_LinuxBitmap.h"
 
@@ -438,19 +439,30 @@ PlatformBitmap* LinuxPlatform::CreateBitmapFromText(const char* text, const Plat
 {
     return LinuxTextBitmap::Create(text, font, alignment, baselineOffset, width, height);
 }
-bool LinuxPlatform::SaveImageToPhotoLibrary(const char*) const { return false; }
+// The image file copied into the photo library's folder (--photos), or as
+// "Picture N" into the Pictures folder of the data directory.
+bool LinuxPlatform::SaveImageToPhotoLibrary(const char* path) const
+{
+    if (fPhotoLibrary) {
+        return fPhotoLibrary->Save(path);
+    }
+    if (fDataDir.empty()) {
+        return false;
+    }
+    return LinuxPhotoLibrary(*this, fDataDir + "/Pictures", nullptr).Save(path);
+}
 bool LinuxPlatform::SaveBitmap(PlatformBitmap* bitmap, const char* path, float quality) const
 {
     return bitmap && LinuxSaveBitmap(*bitmap, GetAllocator(), path, quality);
 }
 // The photo library's stand-in: "Picture N.png" with the first free N in the
-// Pictures folder of the data directory.
+// --photos folder, or the Pictures folder of the data directory.
 bool LinuxPlatform::SaveBitmapToPhotoLibrary(PlatformBitmap* bitmap) const
 {
-    if (!bitmap || fDataDir.empty()) {
+    if (!bitmap || (fDataDir.empty() && !fPhotoLibrary)) {
         return false;
     }
-    const std::string folder = fDataDir + "/Pictures";
+    const std::string folder = fPhotoLibrary ? fPhotoLibrary->GetFolder() : fDataDir + "/Pictures";
     if (!Vex_MakeDirectory(folder.c_str())) {
         return false;
     }
@@ -581,8 +593,34 @@ PlatformAudioPlayer* LinuxPlatform::GetAudioPlayer(const LuaStateHolder& holder)
 }
 
 PlatformVideoPlayer* LinuxPlatform::GetVideoPlayer(const LuaStateHolder&) const { return nullptr; }
-PlatformImageProvider* LinuxPlatform::GetImageProvider(const LuaStateHolder&) const { return nullptr; }
-PlatformVideoProvider* LinuxPlatform::GetVideoProvider(const LuaStateHolder&) const { return nullptr; }
+PlatformImageProvider* LinuxPlatform::GetImageProvider(const LuaStateHolder& holder) const
+{
+    if (!fImageProvider && fPhotoLibrary) {
+        fImageProvider.reset(new LinuxImageProvider(holder, *fPhotoLibrary));
+    }
+    return fImageProvider.get();
+}
+
+void LinuxPlatform::SetPhotoLibrary(const std::string& folder, std::function<bool()> pickAhead)
+{
+    fPhotoLibrary.reset(folder.empty() ? nullptr : new LinuxPhotoLibrary(*this, folder, std::move(pickAhead)));
+}
+
+void LinuxPlatform::DeliverPick(const std::string& name, int line) const
+{
+    if (fPhotoLibrary) {
+        fPhotoLibrary->Deliver(name, line);
+    } else {
+        Vex_Printf("NOTE: events file, line %d: there is no photo library (--photos)", line);
+    }
+}
+PlatformVideoProvider* LinuxPlatform::GetVideoProvider(const LuaStateHolder& holder) const
+{
+    if (!fVideoProvider && fPhotoLibrary) {
+        fVideoProvider.reset(new LinuxVideoProvider(holder, *fPhotoLibrary));
+    }
+    return fVideoProvider.get();
+}
 PlatformStoreProvider* LinuxPlatform::GetStoreProvider(const LuaStateHolder& holder) const
 {
     if (!fStoreProvider && !fStoreFile.empty()) {

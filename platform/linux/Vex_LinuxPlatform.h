@@ -26,6 +26,9 @@ class LinuxHTTPRequest;
 class LinuxPluginContext;
 class LinuxPreferenceStore;
 class LinuxStoreProvider;
+class LinuxPhotoLibrary;
+class LinuxImageProvider;
+class LinuxVideoProvider;
 class LinuxReachabilityNotifier;
 class LinuxSoundService;
 class URLLoader;
@@ -99,6 +102,11 @@ public:
     // The sandbox store's products file (--store); without one there is no
     // store provider.
     void SetStoreFile(const std::string& path) { fStoreFile = path; }
+    // The photo library's folder (--photos) and whether a "pick" line is still
+    // ahead; without a folder there are no pickers.
+    void SetPhotoLibrary(const std::string& folder, std::function<bool()> pickAhead);
+    // A "pick" line of the events file: a file name, or empty for cancel.
+    void DeliverPick(const std::string& name, int line) const;
 
 public:
     Vex_Allocator* GetAllocator() const override;
@@ -234,6 +242,9 @@ private:
     Host fHost;
     std::string fStoreFile;
     mutable std::unique_ptr<LinuxStoreProvider> fStoreProvider;
+    std::unique_ptr<LinuxPhotoLibrary> fPhotoLibrary;
+    mutable std::unique_ptr<LinuxImageProvider> fImageProvider;
+    mutable std::unique_ptr<LinuxVideoProvider> fVideoProvider;
     mutable long fBadge = 0;
     mutable bool fShakeToEdit = true;
     mutable bool fNetworkActivityIndicator = false;

@@ -108,6 +108,9 @@ bool LinuxView::StartGame()
     fPlatform = new LinuxPlatform(fContext, fOptions.gameDir, fOptions.dataDir);
     fPlatform->SetPointScale(fOptions.scale);
     fPlatform->SetStoreFile(fOptions.storeFile);
+    fPlatform->SetPhotoLibrary(fOptions.photosDir, [this]() {
+        return fOptions.events && fOptions.events->HasKindAfter(LinuxScriptedEvent::kPick, fTick);
+    });
     fPlatform->GetLinuxDevice().Probe();
     LinuxPlatform::Host host;
     host.requestExit = [this]() { RequestExit(); };
@@ -322,6 +325,7 @@ void LinuxView::Loop()
 {
     U64 deadline = Vex_GetAbsoluteTime();
     for (long tick = 1; !fQuit && (fOptions.frames < 0 || tick < fOptions.frames); ++tick) {
+        fTick = tick;
         LinuxTimer* timer = fPlatform->GetTimer();
         const U32 interval = timer ? timer->GetInterval() : 33;
         // The network keeps loading (and reporting) also while suspended.
@@ -579,6 +583,9 @@ void LinuxView::Deliver(const LinuxScriptedEvent& event)
         break;
     case LinuxScriptedEvent::kRelaunch:
         Relaunch();
+        break;
+    case LinuxScriptedEvent::kPick:
+        fPlatform->DeliverPick(event.keyName, event.line);
         break;
     case LinuxScriptedEvent::kTouch:
     case LinuxScriptedEvent::kMouse:

@@ -57,6 +57,7 @@ public:
         std::vector<std::pair<std::string, std::string>> launchArgs;
         std::string openURL;  // --open-url: the URL the application is launched with
         std::string storeFile;  // --store: the sandbox store's products file
+        std::string photosDir;  // --photos: the photo library's folder
     };
 
     explicit LinuxView(const Options& options);
@@ -123,6 +124,7 @@ private:
     Options fOptions;
     LinuxGLContext* fContext;
     LinuxPlatform* fPlatform;
+    long fTick = 0;  // the frame interval being run
     LinuxAppDelegate* fAppDelegate;
     // Observes "Orientation" of the system resource manager while a game runs.
     std::shared_ptr<LinuxSystemResourceManager::Observer> fOrientationObserver;

@@ -41,6 +41,9 @@ const char kUsage[] =
     "  --open-url URL   launch the game as if opened with URL (launch argument \"url\")\n"
     "  --store FILE     offer the sandbox store \"sandbox\" with the products of the\n"
     "                   JSON file FILE (see README \"In-app purchases\")\n"
+    "  --photos DIR     the folder standing for the photo library and saved album:\n"
+    "                   pickers offer its files (\"pick\" lines of --events), and\n"
+    "                   media.save copies images into it\n"
     "  --help           show this text\n";
 
 int UsageError(const std::string& message)
@@ -192,6 +195,12 @@ int main(int argc, char** argv)
                 return UsageError("--store needs a file");
             }
             options.storeFile = OutputPath(v);
+        } else if (arg == "--photos") {
+            const char* v = value("--photos");
+            if (!v || !*v) {
+                return UsageError("--photos needs a folder");
+            }
+            options.photosDir = OutputPath(v);
         } else if (arg == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v || !*v) {

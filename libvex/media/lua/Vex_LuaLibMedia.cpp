@@ -1,4 +1,5 @@
 #include "Vex_LuaLibMedia.h"
+#include "Vex_LuaLibMediaPickers.h"
 
 #include "Vex_LuaContext.h"
 #include "Vex_LuaHelpers.h"
@@ -283,8 +284,8 @@ int newRecording(lua_State* L)
     return 1;
 }
 
-// In the order of the full library; the picture and video functions are not
-// built on this platform yet.
+// In the order of the full library; video playback is not built on this
+// platform yet.
 const luaL_Reg kFunctions[] = {
     {"playEventSound", playEventSound},
     {"newEventSound", newEventSound},
@@ -293,6 +294,13 @@ const luaL_Reg kFunctions[] = {
     {"stopSound", stopSound},
     {"getSoundVolume", getSoundVolume},
     {"setSoundVolume", setSoundVolume},
+    {"show", LuaLibMediaPickers::show},
+    {"save", LuaLibMediaPickers::save},
+    {"hasSource", LuaLibMediaPickers::hasSource},
+    {"capturePhoto", LuaLibMediaPickers::capturePhoto},
+    {"captureVideo", LuaLibMediaPickers::captureVideo},
+    {"selectPhoto", LuaLibMediaPickers::selectPhoto},
+    {"selectVideo", LuaLibMediaPickers::selectVideo},
     {"newRecording", newRecording},
     {nullptr, nullptr},
 };

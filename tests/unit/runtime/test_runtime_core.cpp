@@ -407,6 +407,8 @@ TEST(LinuxEventScript, BadLinesAreRefusedWithTheirLineNumber)
         {"frame 2 alert", "expected 'alert BUTTON' with a button number from 1 on"},
         {"frame 2 alert 0", "expected 'alert BUTTON' with a button number from 1 on"},
         {"frame 2 alert two", "expected 'alert BUTTON' with a button number from 1 on"},
+        {"frame 2 pick", "expected 'pick NAME' or 'pick cancel'"},
+        {"frame 2 pick a b", "expected 'pick NAME' or 'pick cancel'"},
         {"frame 2 host", "expected 'host NAME [KEY=VALUE...]'"},
         {"frame 2 host greet who", "expected KEY=VALUE, not 'who'"},
         {"frame 2 host greet =me", "expected KEY=VALUE, not '=me'"},
