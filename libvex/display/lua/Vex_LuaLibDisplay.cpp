@@ -1,7 +1,9 @@
 #include "Vex_LuaLibDisplay.h"
+#include "Vex_LuaLibDisplayCapture.h"
 #include "Vex_LuaLibDisplayEmitter.h"
 #include "Vex_LuaLibDisplayImages.h"
 #include "Vex_LuaLibDisplayShapes.h"
+#include "Vex_LuaLibDisplaySnapshot.h"
 #include "Vex_Paint.h"
 #include "Vex_LuaLibDisplayText.h"
 
@@ -595,6 +597,8 @@ int LuaLibDisplay::Open(lua_State* L)
     LuaLibDisplayText::Register(L, library, display);
     LuaLibDisplayImages::Register(L, library, display);
     LuaLibDisplayEmitter::Register(L, library, display);
+    LuaLibDisplaySnapshot::Register(L, library, display);
+    LuaLibDisplayCapture::Register(L, library, display);
 
     if (display) {
         display->GetProfilingState().RegisterFunctions(L);

@@ -1,7 +1,10 @@
 #include "Vex_Display.h"
 #include "Vex_ShaderFactory.h"
 
+#include "Vex_BitmapPaint.h"
 #include "Vex_CPUResource.h"
+#include "Vex_DisplayObject.h"
+#include "Vex_PlatformBitmap.h"
 #include "Vex_DisplayDefaults.h"
 #include "Vex_EmbeddedModules.h"
 #include "Vex_GLRenderer.h"
@@ -344,18 +347,46 @@ void Display::Render()
     Profiling::AddEntry(scope, "Display::Render End");
 }
 
-bool Display::ColorSample(Real x, Real y, U32& color)
+BitmapPaint* Display::CaptureToTexture(DisplayObject* object, const Rect* bounds, bool readBack, bool unpremultiply,
+                                       bool cropToScreen, const U32* background, U32* outColor)
 {
-    color = 0;
-    if (!fRenderer || !fSurface || !(x == x) || !(y == y)) {
-        return false;
+    if (bounds && (bounds->xMin >= bounds->xMax || bounds->yMin >= bounds->yMax)) {
+        return nullptr;
     }
-    Rect bounds;
-    bounds.SetCenterAndSize(x, y, 1.0f, 1.0f);
-    bounds.Intersect(GetScreenContentBounds());
-    if (!bounds.NotEmpty() || bounds.xMin >= bounds.xMax || bounds.yMin >= bounds.yMax) {
-        return false;
+    if (!fRenderer || !fSurface) {
+        return nullptr;
     }
+    // The captured rectangle, in content units.
+    Rect area;
+    if (object) {
+        area = object->GetStageBounds();
+        if (bounds) {
+            area.Intersect(*bounds);
+        } else if (cropToScreen) {
+            area.Intersect(GetScreenContentBounds());
+        }
+    } else {
+        area = GetScreenContentBounds();
+        if (bounds) {
+            area.Intersect(*bounds);
+        }
+    }
+    // Nothing left (an object off the screen, bounds outside it): no texture
+    // of no size.
+    if (!area.NotEmpty() || !(area.xMin < area.xMax) || !(area.yMin < area.yMax)) {
+        return nullptr;
+    }
+    Real x = area.xMin, y = area.yMin, width = area.Width(), height = area.Height();
+    if (!outColor) {
+        ContentToScreenTruncated(x, y, width, height);
+    }
+    const Real maximum = (Real)(GetMaxTextureSize() > 0 ? GetMaxTextureSize() : 1);
+    if (!(width >= 1.0f) || !(height >= 1.0f)) {
+        return nullptr;
+    }
+    const U32 textureWidth = (U32)(width < maximum ? width : maximum);
+    const U32 textureHeight = (U32)(height < maximum ? height : maximum);
+
     Renderer& renderer = *fRenderer;
     renderer.BeginFrame(0.1f, 0.1f, GetSx(), GetSy());
     FrameBufferObject* previous = renderer.GetFrameBufferObject();
@@ -368,26 +399,66 @@ bool Display::ColorSample(Real x, Real y, U32& color)
     float view[16];
     float projection[16];
     CreateViewMatrix(0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, view);
-    CreateOrthoMatrix(bounds.xMin, bounds.xMax, bounds.yMin, bounds.yMax, 0.0f, 1.0f, projection);
+    CreateOrthoMatrix(area.xMin, area.xMax, area.yMin, area.yMax, 0.0f, 1.0f, projection);
     SharedPtr<TextureResource> texture = fTextureFactory->CreateCaptureTexture(
-        1, 1, Texture::kRGBA, Texture::kNearest, Texture::kClampToEdgeWrap, false);
+        textureWidth, textureHeight, Texture::kRGBA, Texture::kNearest, Texture::kClampToEdgeWrap, readBack);
+    BitmapPaint* paint = new BitmapPaint(texture);
     FrameBufferObject* target = new FrameBufferObject(GetAllocator(), &texture->GetTexture());
 
     renderer.SetFrameBufferObject(target);
     renderer.PushMaskCount();
-    renderer.SetViewport(0, 0, 1, 1);
+    renderer.SetViewport(0, 0, (S32)textureWidth, (S32)textureHeight);
     renderer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
     renderer.SetFrustum(view, projection);
-    fScene->RenderObject(renderer, *fSurface, *GetStage());
+    StageObject* stage = GetStage();
+    if (object) {
+        DisplayDefaults& defaults = *fDefaults;
+        const U32 savedBackground = defaults.GetBackgroundColor();
+        U32 clear = 0;
+        if (background) {
+            clear = *background;
+        } else if (readBack && !unpremultiply) {
+            clear = DisplayDefaults::PackColor(255, 255, 255, 0);
+        }
+        defaults.SetBackgroundColor(clear);
+        // Nothing is culled when the whole object is asked for.
+        const Rect none;
+        const Rect* savedCapture = stage->GetCaptureBounds();
+        const bool uncropped = !bounds && !cropToScreen;
+        if (uncropped) {
+            stage->SetCaptureBounds(&none);
+        }
+        fScene->RenderObject(renderer, *fSurface, *object);
+        if (uncropped) {
+            stage->SetCaptureBounds(savedCapture);
+        }
+        defaults.SetBackgroundColor(savedBackground);
+    } else {
+        fScene->RenderObject(renderer, *fSurface, *stage);
+    }
     renderer.PopMaskCount();
     renderer.EndFrame();
     fSurface->SetCurrent();
     renderer.Swap();
     renderer.Render();
 
-    U8 pixel[4] = {0, 0, 0, 0};
-    fStream->CaptureFrameBuffer(pixel, 0, 0, 1, 1);
-    color = U32(pixel[0]) | (U32(pixel[1]) << 8) | (U32(pixel[2]) << 16) | (U32(pixel[3]) << 24);
+    if (readBack || outColor) {
+        PlatformBitmap* bitmap = paint->GetBitmap();
+        BufferBitmap* buffer = bitmap ? static_cast<BufferBitmap*>(bitmap) : nullptr;
+        U8 first[4] = {0, 0, 0, 0};
+        if (buffer) {
+            fStream->CaptureFrameBuffer(buffer->WriteAccess(), 0, 0, (S32)textureWidth, (S32)textureHeight);
+            if (unpremultiply) {
+                buffer->UndoPremultipliedAlpha();
+            }
+            memcpy(first, buffer->WriteAccess(), 4);
+        } else {
+            fStream->CaptureFrameBuffer(first, 0, 0, 1, 1);
+        }
+        if (outColor) {
+            *outColor = U32(first[0]) | (U32(first[1]) << 8) | (U32(first[2]) << 16) | (U32(first[3]) << 24);
+        }
+    }
 
     renderer.SetViewport(vx, vy, vw, vh);
     renderer.SetFrustum(savedView, savedProjection);
@@ -395,7 +466,41 @@ bool Display::ColorSample(Real x, Real y, U32& color)
     // The target's back end goes once no recorded frame can name it.
     fScene->QueueRelease(target);
     Invalidate();
-    return true;
+    return paint;
+}
+
+BitmapPaint* Display::CaptureScreen(bool readBack, bool unpremultiply)
+{
+    return CaptureToTexture(nullptr, nullptr, readBack, unpremultiply, false, nullptr, nullptr);
+}
+
+BitmapPaint* Display::CaptureBounds(const Rect& bounds, bool readBack, bool unpremultiply)
+{
+    return CaptureToTexture(nullptr, &bounds, readBack, unpremultiply, false, nullptr, nullptr);
+}
+
+BitmapPaint* Display::Capture(DisplayObject& object, bool readBack, bool unpremultiply, bool cropToScreen)
+{
+    return CaptureToTexture(&object, nullptr, readBack, unpremultiply, cropToScreen, nullptr, nullptr);
+}
+
+BitmapPaint* Display::CaptureSave(DisplayObject& object, bool cropToScreen, bool unpremultiply,
+                                  const U32* background)
+{
+    return CaptureToTexture(&object, nullptr, true, unpremultiply, cropToScreen, background, nullptr);
+}
+
+bool Display::ColorSample(Real x, Real y, U32& color)
+{
+    color = 0;
+    if (!(x == x) || !(y == y)) {
+        return false;
+    }
+    Rect bounds;
+    bounds.SetCenterAndSize(x, y, 1.0f, 1.0f);
+    BitmapPaint* paint = CaptureToTexture(nullptr, &bounds, false, false, false, nullptr, &color);
+    delete paint;
+    return paint != nullptr;
 }
 
 void Display::RenderNow()

@@ -14,6 +14,7 @@ struct lua_State;
 
 namespace Vex {
 
+class BitmapPaint;
 class DisplayDefaults;
 class DisplayObject;
 class GLRenderingStream;
@@ -119,6 +120,18 @@ public:
 
     // Per frame: frame delegate, "enterFrame", "lateUpdate".
     void Update();
+    // Renders object (or the current stage) off screen into a new texture
+    // over its stage bounds (or the screen), intersected with bounds when
+    // given, else with the screen when cropToScreen. readBack also reads the
+    // pixels into the texture's bitmap (unpremultiplied on request);
+    // background is the clear colour under an object; outColor receives the
+    // first pixel. Null for empty bounds and when nothing is left to capture.
+    BitmapPaint* CaptureToTexture(DisplayObject* object, const Rect* bounds, bool readBack, bool unpremultiply,
+                                  bool cropToScreen, const U32* background, U32* outColor);
+    BitmapPaint* CaptureScreen(bool readBack, bool unpremultiply);
+    BitmapPaint* CaptureBounds(const Rect& bounds, bool readBack, bool unpremultiply);
+    BitmapPaint* Capture(DisplayObject& object, bool readBack, bool unpremultiply, bool cropToScreen);
+    BitmapPaint* CaptureSave(DisplayObject& object, bool cropToScreen, bool unpremultiply, const U32* background);
     // The colour drawn at a content point (r | g << 8 | b << 16 | a << 24):
     // the current stage rendered off screen into one pixel over that point.
     // False (color 0) without a renderer or outside the screen.

@@ -1,4 +1,5 @@
 #include "game_test_support.h"
+#include "png_test_support.h"
 
 #include "Vex_FileUtils.h"
 
@@ -184,6 +185,33 @@ bool ParseExpectation(std::istream& in, GameExpectation& out, std::string& error
             out.runs = std::atoi(line.c_str() + 6);
         } else if (line.compare(0, 5, "@run ") == 0) {
             current = std::atoi(line.c_str() + 5);
+        } else if (line.compare(0, 7, "@pixel ") == 0 || line.compare(0, 5, "@png ") == 0) {
+            const bool file = line[2] == 'n';
+            std::istringstream words(line.substr(file ? 5 : 7));
+            PixelExpectation pixel;
+            if (file) {
+                words >> pixel.file;
+            }
+            if (!(words >> pixel.x >> pixel.y >> pixel.rgba[0] >> pixel.rgba[1] >> pixel.rgba[2]) ||
+                (file && !(words >> pixel.rgba[3]))) {
+                error = line;
+                return false;
+            }
+            std::getline(words, pixel.what);
+            pixel.what = Trim(pixel.what);
+            out.byRun[current].pixels.push_back(pixel);
+        } else if (line.compare(0, 6, "@each ") == 0) {
+            std::istringstream words(line.substr(6));
+            words >> out.eachName;
+            for (std::string w; words >> w;) {
+                out.eachValues.push_back(w);
+            }
+            if (out.eachValues.empty()) {
+                error = line;
+                return false;
+            }
+        } else if (line.compare(0, 8, "@shared ") == 0) {
+            out.shared.push_back(Trim(line.substr(8)));
         } else if (line[0] == '!') {
             out.byRun[current].forbidden.push_back(line.substr(1));
         } else {
@@ -232,6 +260,28 @@ void CheckRun(const std::vector<std::string>& lines, int status, int expectedSta
     }
 }
 
+void CheckPixels(const std::string& path, const std::vector<PixelExpectation>& pixels)
+{
+    PngTestSupport::Image image;
+    ASSERT_TRUE(PngTestSupport::ReadPng(path, image)) << path;
+    for (const PixelExpectation& pixel : pixels) {
+        if (pixel.x < 0 || pixel.y < 0 || pixel.x >= image.width || pixel.y >= image.height) {
+            ADD_FAILURE() << "pixel (" << pixel.x << ", " << pixel.y << ") outside the screenshot: " << pixel.what;
+            continue;
+        }
+        const unsigned char* p = &image.pixels[((size_t)pixel.y * image.width + pixel.x) * image.channels];
+        const int channels = image.channels == 4 ? 4 : 3;
+        std::string seen;
+        for (int i = 0; i < channels; ++i) {
+            seen += " " + std::to_string(p[i]);
+        }
+        for (int i = 0; i < channels; ++i) {
+            EXPECT_NEAR(pixel.rgba[i], p[i], 3)
+                << path << ": pixel (" << pixel.x << ", " << pixel.y << ") is" << seen << ": " << pixel.what;
+        }
+    }
+}
+
 void RunGame(const std::string& name, const GameRunOptions& options)
 {
     const std::string sourceDir = RealPath(std::string(PLAYSHELL_SOURCE_DIR) + "/tests/games/" + name);
@@ -255,8 +305,19 @@ void RunGame(const std::string& name, const GameRunOptions& options)
             }
         }
     } remove;
-    if (!options.copyTemplate.empty()) {
-        std::vector<char> folder(options.copyTemplate.begin(), options.copyTemplate.end());
+    std::ifstream in(sourceDir + "/expect.txt");
+    ASSERT_TRUE(in.good()) << "no expect.txt in " << sourceDir;
+    GameExpectation expect;
+    std::string error;
+    ASSERT_TRUE(ParseExpectation(in, expect, error)) << "malformed line in expect.txt: " << error;
+    ASSERT_FALSE(options.fromArchive && !expect.shared.empty()) << "\"@shared\" needs the game's folder";
+
+    std::string copyTemplate = options.copyTemplate;
+    if (copyTemplate.empty() && !expect.shared.empty()) {
+        copyTemplate = "/tmp/psgame-XXXXXX";
+    }
+    if (!copyTemplate.empty()) {
+        std::vector<char> folder(copyTemplate.begin(), copyTemplate.end());
         folder.push_back('\0');
         ASSERT_NE(nullptr, Vex_MakeTempDirectory(folder.data()));
         remove.path = folder.data();
@@ -276,16 +337,14 @@ void RunGame(const std::string& name, const GameRunOptions& options)
             ASSERT_TRUE(Vex_CopyFile(companion.first.c_str(), (gameDir + "/" + companion.second).c_str()))
                 << companion.first;
         }
+        for (const std::string& file : expect.shared) {
+            const std::string from = std::string(PLAYSHELL_SOURCE_DIR) + "/tests/games/shared/" + file;
+            ASSERT_TRUE(Vex_CopyFile(from.c_str(), (gameDir + "/" + file).c_str())) << from;
+        }
     }
     // A copy runs in its own folder; the source folder and the archive run
     // from the source folder.
-    const std::string cwd = options.copyTemplate.empty() ? sourceDir : gameDir;
-
-    std::ifstream in(sourceDir + "/expect.txt");
-    ASSERT_TRUE(in.good()) << "no expect.txt in " << sourceDir;
-    GameExpectation expect;
-    std::string error;
-    ASSERT_TRUE(ParseExpectation(in, expect, error)) << "malformed line in expect.txt: " << error;
+    const std::string cwd = copyTemplate.empty() ? sourceDir : gameDir;
 
     if (!expect.fonts.empty()) {
         ASSERT_TRUE(bool(options.fontFile)) << "\"@font\" is not supported for " << name;
@@ -304,21 +363,57 @@ void RunGame(const std::string& name, const GameRunOptions& options)
 
     const std::string dataDir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/games-data/" + options.dataPrefix + name +
                                 (options.fromArchive ? "-archive" : "");
-    Vex_DeleteDirectory(dataDir.c_str());
-
-    for (int run = 1; run <= expect.runs; ++run) {
-        std::vector<std::string> argv = {std::string(PLAYSHELL_BINARY_DIR) + "/platform/linux/playshell",
-                                         "--headless", "--data", dataDir};
-        if (!expect.realTime) {
-            argv.push_back("--fixed-step");
+    // Without "@each" one pass with the environment as it is.
+    std::vector<std::string> values = expect.eachValues;
+    if (values.empty()) {
+        values.push_back(std::string());
+    }
+    for (const std::string& value : values) {
+        Environment passEnv = env;
+        std::string pass;
+        if (!expect.eachName.empty()) {
+            passEnv.emplace_back(expect.eachName, value);
+            pass = " with " + expect.eachName + "=" + value;
         }
-        argv.insert(argv.end(), expect.args.begin(), expect.args.end());
-        argv.push_back(gameDir);
+        Vex_DeleteDirectory(dataDir.c_str());
+        for (int run = 1; run <= expect.runs; ++run) {
+            std::vector<std::string> argv = {std::string(PLAYSHELL_BINARY_DIR) + "/platform/linux/playshell",
+                                             "--headless", "--data", dataDir};
+            if (!expect.realTime) {
+                argv.push_back("--fixed-step");
+            }
+            for (const std::string& arg : expect.args) {
+                argv.push_back(ReplaceAll(arg, "{each}", value));
+            }
+            const RunExpectation& expected = expect.ForRun(run);
+            const std::string shot = dataDir + "-screenshot.png";
+            std::vector<PixelExpectation> shown;
+            std::map<std::string, std::vector<PixelExpectation>> written;
+            for (const PixelExpectation& pixel : expected.pixels) {
+                if (pixel.file.empty()) {
+                    shown.push_back(pixel);
+                } else {
+                    written[pixel.file].push_back(pixel);
+                }
+            }
+            if (!shown.empty()) {
+                unlink(shot.c_str());
+                argv.push_back("--screenshot");
+                argv.push_back(shot);
+            }
+            argv.push_back(gameDir);
 
-        std::string output;
-        const int status = RunProgram(argv, cwd, env, output);
-        SCOPED_TRACE("run " + std::to_string(run) + " of " + name);
-        CheckRun(Normalize(output, gameDir), status, expect.status, expect.ForRun(run));
+            std::string output;
+            const int status = RunProgram(argv, cwd, passEnv, output);
+            SCOPED_TRACE("run " + std::to_string(run) + " of " + name + pass);
+            CheckRun(Normalize(output, gameDir), status, expect.status, expected);
+            if (!shown.empty()) {
+                CheckPixels(shot, shown);
+            }
+            for (const auto& file : written) {
+                CheckPixels(dataDir + "/" + file.first, file.second);
+            }
+        }
     }
 }
 

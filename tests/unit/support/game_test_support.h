@@ -10,7 +10,14 @@
 // GameRunOptions::fontFile); "@runs N" how many times the program runs with
 // the same data directory (a restart); "@run K" starts the expectations of run
 // K (the lines before it belong to run 1); "!text" text no output line of that
-// run may contain; any other line must appear in that run's output, in this
+// run may contain; "@pixel X Y R G B [what]" the run writes a screenshot, whose
+// pixel (X, Y) must be that colour (each sample within 3); "@png FILE X Y R G
+// B A [what]" the same for a PNG file the run wrote (FILE relative to the data
+// directory, alpha checked too); "@each NAME V1 V2 ..." runs everything once
+// for each value of the environment variable NAME, which "{each}" in "@args"
+// also stands for (one fixture at several settings); "@shared FILE" copies tests/games/shared/
+// FILE beside main.lua (fixtures that several games use: the game runs from a
+// temporary copy); any other line must appear in that run's output, in this
 // order. Output lines starting with "T:" (printed by the game) must be exactly
 // the run's expected "T:" lines.
 #pragma once
@@ -49,10 +56,20 @@ std::vector<std::string> Normalize(const std::string& output, const std::string&
 // True for a line the game printed for the test ("T:...").
 bool IsGameLine(const std::string& line);
 
-// What one run must print and must not.
+// A pixel of a run's screenshot.
+struct PixelExpectation {
+    std::string file;  // a PNG in the data directory; empty: the screenshot
+    int x = 0;
+    int y = 0;
+    int rgba[4] = {0, 0, 0, 255};
+    std::string what;
+};
+
+// What one run must print and must not, and what it must show.
 struct RunExpectation {
     std::vector<std::string> expected;
     std::vector<std::string> forbidden;
+    std::vector<PixelExpectation> pixels;
 };
 
 // The contents of an expect.txt.
@@ -60,6 +77,9 @@ struct GameExpectation {
     std::vector<std::string> args;
     Environment env;                 // values as written, "{game}" not replaced
     std::vector<std::string> fonts;  // "@font" names, relative to the game folder
+    std::vector<std::string> shared; // "@shared" file names in tests/games/shared
+    std::string eachName;            // "@each": the variable and its values
+    std::vector<std::string> eachValues;
     int status = 0;
     int runs = 1;
     bool realTime = false;
@@ -77,6 +97,10 @@ bool ParseExpectation(std::istream& in, GameExpectation& out, std::string& error
 // expected, as gtest failures: the status, the "T:" lines exactly, the other
 // expected lines in order, and no forbidden text.
 void CheckRun(const std::vector<std::string>& lines, int status, int expectedStatus, const RunExpectation& expected);
+
+// Checks the pixels of the PNG at path, as gtest failures (alpha only when the
+// file has it).
+void CheckPixels(const std::string& path, const std::vector<PixelExpectation>& pixels);
 
 // How a suite runs its games.
 struct GameRunOptions {
