@@ -133,7 +133,7 @@ void PhysicsContactListener::Report(b2Contact* contact, Kind kind, const b2Conta
     b2Fixture* fixtureB = contact->GetFixtureB();
     DisplayObject* object1 = PhysicsWorld::GetDisplayObject(*fixtureA->GetBody());
     DisplayObject* object2 = PhysicsWorld::GetDisplayObject(*fixtureB->GetBody());
-    if (!object1 || !object2 || !object1->GetStage() || !object2->GetStage()) {
+    if (!object1 || !object2 || !PhysicsWorld::IsOnStage(*object1) || !PhysicsWorld::IsOnStage(*object2)) {
         return;
     }
     lua_State* L = fRuntime.L();

@@ -1,5 +1,6 @@
 #include "Vex_PhysicsWorld.h"
 
+#include "Vex_Display.h"
 #include "Vex_DisplayObject.h"
 #include "Vex_DisplayObjectExtensions.h"
 #include "Vex_LuaUserdataWrapper.h"
@@ -7,6 +8,7 @@
 #include "Vex_PhysicsContactListener.h"
 #include "Vex_PhysicsDebugDraw.h"
 #include "Vex_Runtime.h"
+#include "Vex_StageObject.h"
 
 #include "box2d/b2_body.h"
 #include "box2d/b2_distance_joint.h"
@@ -98,6 +100,12 @@ DisplayObject* PhysicsWorld::GetDisplayObject(const b2Body& body)
         return nullptr;
     }
     return reinterpret_cast<DisplayObject*>(p);
+}
+
+bool PhysicsWorld::IsOnStage(const DisplayObject& object)
+{
+    const StageObject* stage = object.GetStage();
+    return stage && stage != stage->GetDisplay().GetOffscreenRoot();
 }
 
 PhysicsJointRecord* PhysicsWorld::GetJointRecord(const b2Joint& joint)
@@ -352,7 +360,7 @@ void PhysicsWorld::WriteBack()
             // is still in the list (bodies are destroyed only here).
         } else if (p != reinterpret_cast<uintptr_t>(GroundMarker())) {
             DisplayObject* object = reinterpret_cast<DisplayObject*>(p);
-            if (object->GetStage()) {
+            if (IsOnStage(*object)) {
                 const b2Vec2& position = body->GetPosition();
                 object->SetUpdatingFromPhysics(true);
                 object->SetGeometricProperty(DisplayObject::kOriginX, scale * position.x);

@@ -137,6 +137,10 @@ public:
     // The display object of a body, null for the ground and for a body whose
     // object has gone.
     static DisplayObject* GetDisplayObject(const b2Body& body);
+    // Whether a body's object is on a stage: objects on none, and those owned
+    // by offscreen resources (a snapshot's groups, a canvas texture), neither
+    // follow their bodies nor report collisions.
+    static bool IsOnStage(const DisplayObject& object);
     static PhysicsJointRecord* GetJointRecord(const b2Joint& joint);
     // Box2D 2.4 springs are stiffness and damping: they are derived from the
     // record's frequency and damping ratio (and the bodies' masses). A

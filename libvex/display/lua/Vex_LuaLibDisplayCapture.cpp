@@ -76,28 +76,34 @@ void ReadCrop(lua_State* L, int index, bool& crop)
     lua_pop(L, 1);
 }
 
-// The image object of a capture in the current stage (pushed), sized by its
-// texture's pixels and scaled by (kx, ky) so that it covers the captured area.
-RectObject* PushResult(lua_State* L, Display& display, BitmapPaint* paint, Real kx, Real ky)
-{
-    const Vertex2 origin = {0.0f, 0.0f};
-    RectObject* image = LuaLibDisplayImages::PushImage(L, &origin, paint, display, nullptr);
-    if (image) {
-        image->Scale(kx, ky, true);
-    }
-    return image;
-}
-
-void TextureSize(const BitmapPaint& paint, Real& width, Real& height)
-{
-    const Texture* texture = paint.GetTexture();
-    width = texture ? (Real)texture->GetWidth() : 1.0f;
-    height = texture ? (Real)texture->GetHeight() : 1.0f;
-}
-
 bool IsByteMode(const Display& display)
 {
     return display.GetDefaults().IsV1Compatibility();
+}
+
+// The image object of a capture in the current stage (pushed), sized by its
+// texture's pixels and scaled by the exact quotient of the captured area's
+// extents and the texture's, so that it covers that area at every content
+// scale. With compatibility-1 placement its top left stays where the
+// unscaled image had it; (dx, dy) is added to that move.
+int PushResult(lua_State* L, Display& display, BitmapPaint* paint, const Rect& area, Real dx = 0.0f,
+               Real dy = 0.0f)
+{
+    const Texture* texture = paint->GetTexture();
+    const Real tw = texture ? (Real)texture->GetWidth() : 1.0f;
+    const Real th = texture ? (Real)texture->GetHeight() : 1.0f;
+    const Real kx = area.Width() / tw;
+    const Real ky = area.Height() / th;
+    const Vertex2 origin = {0.0f, 0.0f};
+    RectObject* image = LuaLibDisplayImages::PushImage(L, &origin, paint, display, nullptr);
+    if (!image) {
+        return 0;
+    }
+    image->Scale(kx, ky, true);
+    if (IsByteMode(display)) {
+        image->Translate((kx * tw - tw) * 0.5f + dx, (ky * th - th) * 0.5f + dy);
+    }
+    return 1;
 }
 
 // display.capture(object [, saveToPhotoLibrary | options])
@@ -131,15 +137,7 @@ int Capture(lua_State* L)
     if (crop) {
         bounds.Intersect(display.GetScreenContentBounds());
     }
-    Real tw, th;
-    TextureSize(*paint, tw, th);
-    const Real kx = bounds.Width() / tw;
-    const Real ky = bounds.Height() / th;
-    RectObject* image = PushResult(L, display, paint, kx, ky);
-    if (image && IsByteMode(display)) {
-        image->Translate((kx * tw - tw) * 0.5f, (ky * th - th) * 0.5f);
-    }
-    return image ? 1 : 0;
+    return PushResult(L, display, paint, bounds);
 }
 
 // display.captureBounds(bounds [, saveToPhotoLibrary])
@@ -177,17 +175,7 @@ int CaptureBounds(lua_State* L)
     if (save) {
         display.GetRuntime().Platform().SaveBitmapToPhotoLibrary(paint->GetBitmap());
     }
-    Real tw, th;
-    TextureSize(*paint, tw, th);
-    // The exact quotient: the image covers the captured bounds at every
-    // content scale.
-    const Real kx = bounds.Width() / tw;
-    const Real ky = bounds.Height() / th;
-    RectObject* image = PushResult(L, display, paint, kx, ky);
-    if (image && IsByteMode(display)) {
-        image->Translate((kx * tw - tw) * 0.5f, (ky * th - th) * 0.5f);
-    }
-    return image ? 1 : 0;
+    return PushResult(L, display, paint, bounds);
 }
 
 // display.captureScreen([saveToPhotoLibrary])
@@ -204,18 +192,10 @@ int CaptureScreen(lua_State* L)
     if (save && !display.GetRuntime().Platform().SaveBitmapToPhotoLibrary(paint->GetBitmap())) {
         TavrinLuaWarning(L, "display.captureScreen() unable to capture screen\n");
     }
-    Real tw, th;
-    TextureSize(*paint, tw, th);
-    const Rect& screen = display.GetScreenContentBounds();
-    const Real kx = screen.Width() / tw;
-    const Real ky = screen.Height() / th;
-    RectObject* image = PushResult(L, display, paint, kx, ky);
-    if (image && IsByteMode(display)) {
-        S32 x0 = 0, y0 = 0;
-        display.ContentToScreen(x0, y0);
-        image->Translate((kx * tw - tw) * 0.5f - display.GetSx() * x0, (ky * th - th) * 0.5f - display.GetSy() * y0);
-    }
-    return image ? 1 : 0;
+    S32 x0 = 0, y0 = 0;
+    display.ContentToScreen(x0, y0);
+    return PushResult(L, display, paint, display.GetScreenContentBounds(), -display.GetSx() * x0,
+                      -display.GetSy() * y0);
 }
 
 bool IsWritableDirectory(MPlatform::Directory directory)

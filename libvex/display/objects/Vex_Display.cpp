@@ -12,6 +12,7 @@
 #include "Vex_LuaContext.h"
 #include "Vex_PlatformSurface.h"
 #include "Vex_Profiling.h"
+#include "Vex_RenderTargetScope.h"
 #include "Vex_RenderingStream.h"
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeEvents.h"
@@ -389,27 +390,12 @@ BitmapPaint* Display::CaptureToTexture(DisplayObject* object, const Rect* bounds
 
     Renderer& renderer = *fRenderer;
     renderer.BeginFrame(0.1f, 0.1f, GetSx(), GetSy());
-    FrameBufferObject* previous = renderer.GetFrameBufferObject();
-    float savedView[16];
-    float savedProjection[16];
-    renderer.GetFrustum(savedView, savedProjection);
-    S32 vx, vy, vw, vh;
-    renderer.GetViewport(vx, vy, vw, vh);
-
-    float view[16];
-    float projection[16];
-    CreateViewMatrix(0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, view);
-    CreateOrthoMatrix(area.xMin, area.xMax, area.yMin, area.yMax, 0.0f, 1.0f, projection);
     SharedPtr<TextureResource> texture = fTextureFactory->CreateCaptureTexture(
         textureWidth, textureHeight, Texture::kRGBA, Texture::kNearest, Texture::kClampToEdgeWrap, readBack);
     BitmapPaint* paint = new BitmapPaint(texture);
-    FrameBufferObject* target = new FrameBufferObject(GetAllocator(), &texture->GetTexture());
-
-    renderer.SetFrameBufferObject(target);
-    renderer.PushMaskCount();
-    renderer.SetViewport(0, 0, (S32)textureWidth, (S32)textureHeight);
-    renderer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
-    renderer.SetFrustum(view, projection);
+    FrameBufferObject* frameBuffer = new FrameBufferObject(GetAllocator(), &texture->GetTexture());
+    RenderTargetScope target(renderer, frameBuffer, area, (S32)textureWidth, (S32)textureHeight);
+    target.Clear(0);
     StageObject* stage = GetStage();
     if (object) {
         DisplayDefaults& defaults = *fDefaults;
@@ -436,7 +422,6 @@ BitmapPaint* Display::CaptureToTexture(DisplayObject* object, const Rect* bounds
     } else {
         fScene->RenderObject(renderer, *fSurface, *stage);
     }
-    renderer.PopMaskCount();
     renderer.EndFrame();
     fSurface->SetCurrent();
     renderer.Swap();
@@ -460,11 +445,9 @@ BitmapPaint* Display::CaptureToTexture(DisplayObject* object, const Rect* bounds
         }
     }
 
-    renderer.SetViewport(vx, vy, vw, vh);
-    renderer.SetFrustum(savedView, savedProjection);
-    renderer.SetFrameBufferObject(previous);
+    target.Restore();
     // The target's back end goes once no recorded frame can name it.
-    fScene->QueueRelease(target);
+    fScene->QueueRelease(frameBuffer);
     Invalidate();
     return paint;
 }

@@ -6,6 +6,7 @@
 #include "Vex_GroupObject.h"
 #include "Vex_Matrix.h"
 #include "Vex_RenderTypes.h"
+#include "Vex_RenderTargetScope.h"
 #include "Vex_Renderer.h"
 #include "Vex_Scene.h"
 #include "Vex_ShapePath.h"
@@ -243,34 +244,14 @@ void SnapshotObject::RenderGroup(Renderer& renderer, const Rect& bounds, GroupOb
     if (!texture || !fFrameBufferObject) {
         return;
     }
-    FrameBufferObject* previous = renderer.GetFrameBufferObject();
-    float savedView[16];
-    float savedProjection[16];
-    renderer.GetFrustum(savedView, savedProjection);
-    S32 vx, vy, vw, vh;
-    renderer.GetViewport(vx, vy, vw, vh);
-
-    float view[16];
-    float projection[16];
-    CreateViewMatrix(0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, view);
-    CreateOrthoMatrix(bounds.xMin, bounds.xMax, bounds.yMin, bounds.yMax, 0.0f, 1.0f, projection);
-
-    renderer.SetFrameBufferObject(fFrameBufferObject);
-    renderer.PushMaskCount();
-    renderer.SetFrustum(view, projection);
-    renderer.SetViewport(0, 0, (S32)texture->GetWidth(), (S32)texture->GetHeight());
+    RenderTargetScope target(renderer, fFrameBufferObject, bounds, (S32)texture->GetWidth(),
+                             (S32)texture->GetHeight());
     if (clearColor) {
-        const U32 c = *clearColor;
-        const float k = 1.0f / 255.0f;
-        renderer.Clear((c & 0xff) * k, ((c >> 8) & 0xff) * k, ((c >> 16) & 0xff) * k, ((c >> 24) & 0xff) * k);
+        target.Clear(*clearColor);
     }
     group.WillDraw(renderer);
     group.Draw(renderer);
     group.DidDraw(renderer);
-    renderer.PopMaskCount();
-    renderer.SetViewport(vx, vy, vw, vh);
-    renderer.SetFrustum(savedView, savedProjection);
-    renderer.SetFrameBufferObject(previous);
 }
 
 void SnapshotObject::Draw(Renderer& renderer) const

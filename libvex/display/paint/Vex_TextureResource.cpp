@@ -5,6 +5,7 @@
 #include "Vex_GroupObject.h"
 #include "Vex_LuaUserdataProxy.h"
 #include "Vex_RenderTypes.h"
+#include "Vex_RenderTargetScope.h"
 #include "Vex_Renderer.h"
 #include "Vex_Scene.h"
 #include "Vex_StageObject.h"
@@ -219,26 +220,13 @@ void TextureResourceCanvas::DrawGroup(Renderer& renderer, GroupObject& group, bo
         stage->SetCaptureBounds(nullptr);
     }
 
-    FrameBufferObject* previous = renderer.GetFrameBufferObject();
-    float view[16];
-    float projection[16];
-    CreateViewMatrix(0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, view);
-    CreateOrthoMatrix(bounds.xMin, bounds.xMax, bounds.yMin, bounds.yMax, 0.0f, 1.0f, projection);
-
-    renderer.SetFrameBufferObject(fFrameBufferObject);
-    renderer.PushMaskCount();
-    renderer.SetFrustum(view, projection);
-    renderer.SetViewport(0, 0, fPixelWidth, fPixelHeight);
+    RenderTargetScope target(renderer, fFrameBufferObject, bounds, fPixelWidth, fPixelHeight);
     if (clear) {
-        const float k = 1.0f / 255.0f;
-        renderer.Clear((fClearColor & 0xff) * k, ((fClearColor >> 8) & 0xff) * k, ((fClearColor >> 16) & 0xff) * k,
-                       ((fClearColor >> 24) & 0xff) * k);
+        target.Clear(fClearColor);
     }
     group.WillDraw(renderer);
     group.Draw(renderer);
     group.DidDraw(renderer);
-    renderer.PopMaskCount();
-    renderer.SetFrameBufferObject(previous);
 }
 
 // ----------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 -- The world's stepping rules, time scale, pause, stop and a fresh start, and
--- the write-back of bodies onto their objects, at 30 frames per second.
+-- the write-back of bodies onto their objects, at the frame rate config.lua
+-- takes from PHYSICS_FPS (the test runs 30 and 60).
 local physics = require "physics"
+local dt = 1 / display.fps
 
 local function check(name, ok, detail)
     print("T: " .. (ok and "ok " or "FAIL ") .. name .. (ok and "" or (" " .. tostring(detail))))
@@ -30,10 +32,10 @@ Runtime:addEventListener("enterFrame", function()
     if f then f() end
 end)
 
--- Frames 1..10: the default fixed step of 1/30 s per frame.
+-- Frames 1..10: the default fixed step of one frame interval.
 scenario[10] = function()
     local vx, vy = box:getLinearVelocity()
-    local ev, ey = fall(10, 1 / 30)
+    local ev, ey = fall(10, dt)
     check("fixed step velocity", near(vy, ev, 1e-2), vy .. " vs " .. ev)
     check("fixed step position", near(box.y, ey, 1e-2), box.y .. " vs " .. ey)
     box.x, box.y = 100, 0
@@ -44,7 +46,7 @@ end
 -- Frames 11..20 at half speed.
 scenario[20] = function()
     local _, vy = box:getLinearVelocity()
-    local ev = fall(10, 1 / 60)
+    local ev = fall(10, dt / 2)
     check("time scale halves each step", near(vy, ev, 1e-2), vy .. " vs " .. ev)
     physics.setTimeScale(1)
     box:setLinearVelocity(0, 0)
@@ -58,7 +60,7 @@ scenario[30] = function()
 end
 scenario[31] = function()
     local _, vy = box:getLinearVelocity()
-    check("time step -1 is the frame interval again", near(vy, 9.8 / 30 * 30, 1e-2), vy)
+    check("time step -1 is the frame interval again", near(vy, 9.8 * dt * 30, 1e-2), vy)
     -- Moving the object from Lua moves its body.
     box.x = 250
     box.rotation = 90

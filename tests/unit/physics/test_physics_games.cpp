@@ -21,7 +21,7 @@ TEST_P(PhysicsGameTest, PrintsWhatItExpects)
 }
 
 INSTANTIATE_TEST_SUITE_P(PhysicsGames, PhysicsGameTest,
-                         ::testing::Values("physics_world", "physics_world_60", "physics_messages", "physics_bodies",
+                         ::testing::Values("physics_world", "physics_offstage", "physics_messages", "physics_bodies",
                                            "physics_collisions", "physics_joints", "physics_removal"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
