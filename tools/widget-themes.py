@@ -512,39 +512,50 @@ return theme
            rowOver=lua_colour(t["rowOver"]))
 
 
-def sheet_module(name, place, frames, width, height):
+def frames_module(place, frames, width, height):
+    # Every theme draws the same frames at the same places: one module holds
+    # the layout, and each theme's sheet module makes its own copy of it.
     names = sorted(frames)
     lines = []
     index = []
     for i, n in enumerate(names, 1):
         x, y = place[n]
-        lines.append("\t\t{ x = %d, y = %d, width = %d, height = %d }, -- %s" % (x, y, frames[n].w, frames[n].h, n))
-        index.append('\t["%s"] = %d,' % (n, i))
-    return """-- The frames of %(png)s (drawn by tools/widget-themes.py).
-local SheetInfo = {}
+        lines.append("\t\t\t{ x = %d, y = %d, width = %d, height = %d }, -- %s" % (x, y, frames[n].w, frames[n].h, n))
+        index.append('\t\t["%s"] = %d,' % (n, i))
+    return """-- The frames of every widget theme's sheet (drawn by tools/widget-themes.py):
+-- a function making a fresh sheet-information table.
+return function()
+\tlocal SheetInfo = {}
 
-SheetInfo.sheet = {
-\tframes = {
+\tSheetInfo.sheet = {
+\t\tframes = {
 %(frames)s
-\t},
-\tsheetContentWidth = %(w)d,
-\tsheetContentHeight = %(h)d,
-}
+\t\t},
+\t\tsheetContentWidth = %(w)d,
+\t\tsheetContentHeight = %(h)d,
+\t}
 
-SheetInfo.frameIndex = {
+\tSheetInfo.frameIndex = {
 %(index)s
-}
+\t}
 
-function SheetInfo:getSheet()
-\treturn self.sheet
+\tfunction SheetInfo:getSheet()
+\t\treturn self.sheet
+\tend
+
+\tfunction SheetInfo:getFrameIndex(name)
+\t\treturn self.frameIndex[name]
+\tend
+
+\treturn SheetInfo
 end
+""" % dict(frames="\n".join(lines), index="\n".join(index), w=width, h=height)
 
-function SheetInfo:getFrameIndex(name)
-\treturn self.frameIndex[name]
-end
 
-return SheetInfo
-""" % dict(png=name + ".png", frames="\n".join(lines), index="\n".join(index), w=width, h=height)
+def sheet_module(name):
+    return """-- The frames of %(png)s (drawn by tools/widget-themes.py).
+return require("widget_theme_frames")()
+""" % dict(png=name + ".png")
 
 
 def switch_mask(path):
@@ -563,6 +574,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "libvex", "scripts", "widgets")
     images = os.path.join(out, "images")
     os.makedirs(images, exist_ok=True)
+    shared_layout = None
     for name, t in sorted(THEMES.items()):
         frames = frames_for(t)
         place, height = pack(frames)
@@ -578,8 +590,15 @@ def main():
                 sheet.px[y0 + y][x0 - 1:x0 + c.w + 1] = row
         write_png(os.path.join(images, name + ".png"), width, height, sheet.rgba(), 4)
         switch_mask(os.path.join(images, name + "_switch_mask.png"))
+        layout = frames_module(place, frames, width, height)
+        if shared_layout is None:
+            shared_layout = layout
+            with open(os.path.join(out, "widget_theme_frames.lua"), "w") as f:
+                f.write(layout)
+        elif layout != shared_layout:
+            sys.exit("%s: its frames differ from the other themes'" % name)
         with open(os.path.join(out, name + "_sheet.lua"), "w") as f:
-            f.write(sheet_module(name, place, frames, width, height))
+            f.write(sheet_module(name))
         with open(os.path.join(out, name + ".lua"), "w") as f:
             f.write(theme_module(name, t))
         print("%s: %d frames, %d x %d" % (name, len(frames), width, height))

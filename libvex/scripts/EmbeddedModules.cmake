@@ -118,6 +118,7 @@ vex_embedded_lua(widget_searchField widgets/widget_searchField.lua PRELOAD widge
 vex_embedded_lua(widget_tabbar widgets/widget_tabbar.lua PRELOAD widget_tabbar)
 vex_embedded_lua(widget_pickerWheel widgets/widget_pickerWheel.lua PRELOAD widget_pickerWheel)
 vex_embedded_lua(widget_tableview widgets/widget_tableview.lua PRELOAD widget_tableview)
+vex_embedded_lua(widget_theme_frames widgets/widget_theme_frames.lua PRELOAD widget_theme_frames)
 vex_embedded_lua(widget_theme_ios widgets/widget_theme_ios.lua PRELOAD widget_theme_ios)
 vex_embedded_lua(widget_theme_ios_sheet widgets/widget_theme_ios_sheet.lua PRELOAD widget_theme_ios_sheet)
 vex_embedded_lua(widget_theme_ios7 widgets/widget_theme_ios7.lua PRELOAD widget_theme_ios7)

@@ -122,7 +122,7 @@ TEST(EmbeddedModules, EveryChunkRunsInAPlainState) {
 
 TEST(EmbeddedModules, PreloadsOpenTheirChunksThroughRequire) {
     LuaState s;
-    EXPECT_EQ(37, Vex::RegisterEmbeddedPreloads(s.L));
+    EXPECT_EQ(38, Vex::RegisterEmbeddedPreloads(s.L));
     EXPECT_EQ(0, lua_gettop(s.L));
     EXPECT_EQ("", s.Run(R"lua(
         assert(type(package.preload.json) == "function")
