@@ -367,7 +367,9 @@ class MailPopup : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/mail-popup";
+        // A folder of this test's own: ctest runs the cases in parallel.
+        dir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/mail-popup-"
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         record = dir + "/record.txt";
         MailerTestSupport::WriteRecordingMailer(dir, record);
         const char* path = std::getenv("PATH");
@@ -425,7 +427,11 @@ TEST_F(MailPopup, AListenerHearsWhenTheMailerEnds)
     ASSERT_TRUE(popups.Show(L, "mail", lua_gettop(L)));
     lua_settop(L, top);
     popups.Reap(true);
-    EXPECT_EQ("popupClosed mail false;popupClosed mail true;", game.Log());
+    // The two mailers end in either order.
+    const std::string log = game.Log();
+    EXPECT_TRUE(log == "popupClosed mail false;popupClosed mail true;"
+                || log == "popupClosed mail true;popupClosed mail false;")
+        << log;
 }
 
 TEST_F(MailPopup, OnlyMailAndOnlyWithADisplayAndAMailer)
