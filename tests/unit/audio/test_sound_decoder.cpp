@@ -198,16 +198,16 @@ TEST_F(SoundDecoderTest, WhatIsNotSoundIsAnUnsupportedCodec)
 {
     const struct {
         const char* name;
-        const char* contents;
+        std::string contents;
     } cases[] = {
         {"notes.txt", "this is not sound at all, just some words\n"},
-        {"music.m4a", "\0\0\0\x20" "ftypM4A \0\0\0\0M4A mp42isom"},
+        {"music.m4a", std::string("\0\0\0\x20" "ftypM4A \0\0\0\0M4A mp42isom", 28)},
         {"empty.wav", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FILE* f = fopen((fDir + "/" + c.name).c_str(), "wb");
-        fwrite(c.contents, 1, 32, f);
+        fwrite(c.contents.data(), 1, c.contents.size(), f);
         fclose(f);
         EXPECT_EQ(nullptr, Open(c.name));
         EXPECT_STREQ("Unsupported codec", SoundDecoder_GetError());
