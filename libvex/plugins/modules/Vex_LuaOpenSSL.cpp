@@ -110,6 +110,16 @@ T** NewBox(lua_State* L, const char* type, T* value)
     return box;
 }
 
+// __gc of a boxed OpenSSL object (the box is emptied, so a second call does nothing).
+template <typename T, const char* const& Type>
+int Collect(lua_State* L)
+{
+    T** box = static_cast<T**>(luaL_checkudata(L, 1, Type));
+    Free()(*box);
+    *box = nullptr;
+    return 0;
+}
+
 template <typename T>
 T* Check(lua_State* L, int index, const char* type)
 {
@@ -269,13 +279,6 @@ int DigestContextClone(lua_State* L)
     return 1;
 }
 
-int DigestContextGC(lua_State* L)
-{
-    EVP_MD_CTX** box = static_cast<EVP_MD_CTX**>(luaL_checkudata(L, 1, kDigestContextType));
-    EVP_MD_CTX_free(*box);
-    *box = nullptr;
-    return 0;
-}
 
 // --- hmac --------------------------------------------------------------------
 
@@ -383,13 +386,6 @@ int HMACReset(lua_State* L)
     return 1;
 }
 
-int HMACGC(lua_State* L)
-{
-    EVP_MAC_CTX** box = static_cast<EVP_MAC_CTX**>(luaL_checkudata(L, 1, kHMACContextType));
-    EVP_MAC_CTX_free(*box);
-    *box = nullptr;
-    return 0;
-}
 
 // --- cipher ------------------------------------------------------------------
 
@@ -525,13 +521,6 @@ int CipherContextFinal(lua_State* L)
     return 1;
 }
 
-int CipherContextGC(lua_State* L)
-{
-    EVP_CIPHER_CTX** box = static_cast<EVP_CIPHER_CTX**>(luaL_checkudata(L, 1, kCipherContextType));
-    EVP_CIPHER_CTX_free(*box);
-    *box = nullptr;
-    return 0;
-}
 
 // --- bn ----------------------------------------------------------------------
 
@@ -693,13 +682,6 @@ int BnRandom(lua_State* L)
     return 1;
 }
 
-int BnGC(lua_State* L)
-{
-    BIGNUM** box = static_cast<BIGNUM**>(luaL_checkudata(L, 1, kBignumType));
-    BN_free(*box);
-    *box = nullptr;
-    return 0;
-}
 
 // --- pkey --------------------------------------------------------------------
 
@@ -853,13 +835,6 @@ int KeyVerify(lua_State* L)
     return 1;
 }
 
-int KeyGC(lua_State* L)
-{
-    EVP_PKEY** box = static_cast<EVP_PKEY**>(luaL_checkudata(L, 1, kKeyType));
-    EVP_PKEY_free(*box);
-    *box = nullptr;
-    return 0;
-}
 
 // --- x509 --------------------------------------------------------------------
 
@@ -994,13 +969,6 @@ int CertificateParse(lua_State* L)
     return 1;
 }
 
-int CertificateGC(lua_State* L)
-{
-    X509** box = static_cast<X509**>(luaL_checkudata(L, 1, kCertificateType));
-    X509_free(*box);
-    *box = nullptr;
-    return 0;
-}
 
 // --- module functions --------------------------------------------------------
 
@@ -1121,11 +1089,11 @@ void RegisterClasses(lua_State* L)
     static const luaL_Reg kMDContext[] = {{"update", DigestContextUpdate}, {"final", DigestContextFinal},
                                           {"reset", DigestContextReset},   {"clone", DigestContextClone},
                                           {nullptr, nullptr}};
-    static const luaL_Reg kMDContextMeta[] = {{"__gc", DigestContextGC}, {nullptr, nullptr}};
+    static const luaL_Reg kMDContextMeta[] = {{"__gc", Collect<EVP_MD_CTX, kDigestContextType>}, {nullptr, nullptr}};
     NewClass(L, kDigestContextType, kMDContext, kMDContextMeta);
 
     static const luaL_Reg kHMAC[] = {{"update", HMACUpdate}, {"final", HMACFinal}, {"reset", HMACReset}, {nullptr, nullptr}};
-    static const luaL_Reg kHMACMeta[] = {{"__gc", HMACGC}, {nullptr, nullptr}};
+    static const luaL_Reg kHMACMeta[] = {{"__gc", Collect<EVP_MAC_CTX, kHMACContextType>}, {nullptr, nullptr}};
     NewClass(L, kHMACContextType, kHMAC, kHMACMeta);
 
     static const luaL_Reg kCipher[] = {{"info", CipherInfo},
@@ -1139,7 +1107,7 @@ void RegisterClasses(lua_State* L)
     NewClass(L, kCipherType, kCipher, kCipherMeta);
 
     static const luaL_Reg kCipherContext[] = {{"update", CipherContextUpdate}, {"final", CipherContextFinal}, {nullptr, nullptr}};
-    static const luaL_Reg kCipherContextMeta[] = {{"__gc", CipherContextGC}, {nullptr, nullptr}};
+    static const luaL_Reg kCipherContextMeta[] = {{"__gc", Collect<EVP_CIPHER_CTX, kCipherContextType>}, {nullptr, nullptr}};
     NewClass(L, kCipherContextType, kCipherContext, kCipherContextMeta);
 
     static const luaL_Reg kBignum[] = {{"add", BnArithmetic<BnOp::Add>}, {"sub", BnArithmetic<BnOp::Sub>},
@@ -1155,14 +1123,14 @@ void RegisterClasses(lua_State* L)
                                            {"__mod", BnArithmetic<BnOp::Mod>}, {"__pow", BnArithmetic<BnOp::Pow>},
                                            {"__unm", BnNegate},                {"__eq", BnEqual},
                                            {"__lt", BnLess},                   {"__le", BnLessEqual},
-                                           {"__tostring", BnText},             {"__gc", BnGC},
+                                           {"__tostring", BnText},             {"__gc", Collect<BIGNUM, kBignumType>},
                                            {nullptr, nullptr}};
     NewClass(L, kBignumType, kBignum, kBignumMeta);
 
     static const luaL_Reg kKey[] = {{"export", KeyExport}, {"is_private", KeyIsPrivate}, {"get_public", KeyGetPublic},
                                     {"parse", KeyParse},   {"sign", KeySign},            {"verify", KeyVerify},
                                     {nullptr, nullptr}};
-    static const luaL_Reg kKeyMeta[] = {{"__gc", KeyGC}, {nullptr, nullptr}};
+    static const luaL_Reg kKeyMeta[] = {{"__gc", Collect<EVP_PKEY, kKeyType>}, {nullptr, nullptr}};
     NewClass(L, kKeyType, kKey, kKeyMeta);
 
     static const luaL_Reg kCertificate[] = {{"subject", CertificateSubject},     {"issuer", CertificateIssuer},
@@ -1170,7 +1138,7 @@ void RegisterClasses(lua_State* L)
                                             {"notafter", CertificateNotAfter},   {"pubkey", CertificatePublicKey},
                                             {"export", CertificateExport},       {"check_host", CertificateCheckHost},
                                             {"parse", CertificateParse},         {nullptr, nullptr}};
-    static const luaL_Reg kCertificateMeta[] = {{"__gc", CertificateGC}, {nullptr, nullptr}};
+    static const luaL_Reg kCertificateMeta[] = {{"__gc", Collect<X509, kCertificateType>}, {nullptr, nullptr}};
     NewClass(L, kCertificateType, kCertificate, kCertificateMeta);
 }
 
