@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1 libglx-mesa0 libgl1-mesa-dri xvfb xauth
   xdotool xdg-utils
-  libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
+  libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev libicu-dev
   fonts-dejavu-core fonts-noto-core fonts-wqy-microhei fonts-symbola
   libssl-dev libcurl4-openssl-dev libsqlite3-dev openssl python3
   libopenal-dev libsndfile1-dev sox libsox-fmt-all

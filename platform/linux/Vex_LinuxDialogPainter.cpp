@@ -32,8 +32,13 @@ const char kFragmentShader[] =
     "uniform sampler2D u_sampler;\n"
     "varying vec2 v_texCoord;\n"
     "void main() {\n"
-    "    float coverage = u_textured > 0.5 ? texture2D(u_sampler, v_texCoord).a : 1.0;\n"
-    "    gl_FragColor = vec4(u_color.rgb, u_color.a * coverage);\n"
+    "    vec4 t = texture2D(u_sampler, v_texCoord);\n"
+    "    if (u_textured > 1.5) {\n"
+    "        gl_FragColor = vec4(t.rgb, t.a * u_color.a);\n"
+    "    } else {\n"
+    "        float coverage = u_textured > 0.5 ? t.a : 1.0;\n"
+    "        gl_FragColor = vec4(u_color.rgb, u_color.a * coverage);\n"
+    "    }\n"
     "}\n";
 
 GLuint Compile(GLenum type, const char* source)
@@ -66,7 +71,7 @@ LinuxDialogPainter::LinuxDialogPainter()
     : fProgram(0), fPosition(-1), fTexCoord(-1), fScreen(-1), fColor(-1), fTextured(-1), fSampler(-1), fWidth(0),
       fHeight(0), fFrame(0), fFailed(false), fSavedProgram(0), fSavedTexture(0), fSavedActiveTexture(0),
       fSavedArrayBuffer(0), fSavedUnpack(4), fSavedViewport{0, 0, 0, 0}, fSavedBlendSrcRGB(0), fSavedBlendDstRGB(0),
-      fSavedBlendSrcAlpha(0), fSavedBlendDstAlpha(0), fSavedBlend(false), fSavedScissor(false)
+      fSavedBlendSrcAlpha(0), fSavedBlendDstAlpha(0), fSavedBlend(false), fSavedScissor(false), fImageTexture(0)
 {
 }
 
@@ -76,6 +81,9 @@ LinuxDialogPainter::~LinuxDialogPainter()
         if (entry.second->texture) {
             glDeleteTextures(1, &entry.second->texture);
         }
+    }
+    if (fImageTexture) {
+        glDeleteTextures(1, &fImageTexture);
     }
     if (fProgram) {
         glDeleteProgram(fProgram);
@@ -220,6 +228,32 @@ void LinuxDialogPainter::DrawQuad(const float* xy, const float* uv, float r, flo
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, uv ? uv : kNoUV);
     glUniform4f(fColor, r, g, b, a);
     glUniform1f(fTextured, textured ? 1.0f : 0.0f);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void LinuxDialogPainter::DrawImage(const U8* rgba, int width, int height, const float corners[8], float alpha)
+{
+    if (!fProgram || !rgba || width <= 0 || height <= 0) {
+        return;
+    }
+    if (!fImageTexture) {
+        glGenTextures(1, &fImageTexture);
+    }
+    glBindTexture(GL_TEXTURE_2D, fImageTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // Corners in the order top left, top right, bottom right, bottom left.
+    const float xy[8] = {corners[0], corners[1], corners[2], corners[3],
+                         corners[6], corners[7], corners[4], corners[5]};
+    static const float kUV[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, xy);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, kUV);
+    glUniform4f(fColor, 1, 1, 1, alpha);
+    glUniform1f(fTextured, 2.0f);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

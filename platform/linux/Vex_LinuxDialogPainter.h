@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Vex_Rect.h"
+#include "Vex_Allocator.h"
 
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     // Twelve spokes around (cx, cy); the bright one moves one step every
     // second frame drawn.
     void DrawSpinner(float cx, float cy, float radius);
+    // An RGBA image (rows from the top) stretched over the quad of corners
+    // (x, y pairs: top left, top right, bottom right, bottom left).
+    void DrawImage(const U8* rgba, int width, int height, const float corners[8], float alpha);
     void End();
 
 private:
@@ -57,6 +61,7 @@ private:
     int fSavedViewport[4];
     int fSavedBlendSrcRGB, fSavedBlendDstRGB, fSavedBlendSrcAlpha, fSavedBlendDstAlpha;
     bool fSavedBlend, fSavedScissor;
+    unsigned fImageTexture;
 };
 
 } // namespace Vex

@@ -59,6 +59,8 @@ const char* LinuxScriptedEvent::KindName(Kind kind)
         return "mouse";
     case kKey:
         return "key";
+    case kText:
+        return "text";
     case kSuspend:
         return "suspend";
     case kResume:
@@ -191,6 +193,18 @@ bool LinuxEventScript::Parse(const std::string& text, const std::string& source,
                     return fail("unknown key modifier '" + a[i] + "'");
                 }
                 e.flags.push_back(a[i]);
+            }
+        } else if (name == "text") {
+            e.kind = LinuxScriptedEvent::kText;
+            // The rest of the line after the word and one separator, verbatim.
+            size_t at = 0;
+            for (int word = 0; word < 3; ++word) {
+                at = lineText.find_first_not_of(" \t", at);
+                at = lineText.find_first_of(" \t", at);
+            }
+            e.keyName = at == std::string::npos ? std::string() : lineText.substr(at + 1);
+            if (e.keyName.empty()) {
+                return fail("expected 'text STRING'");
             }
         } else if (name == "orientation") {
             e.kind = LinuxScriptedEvent::kOrientation;

@@ -4,6 +4,7 @@
 //   frame N mouse TYPE X Y [BUTTON...]    move down up drag; primary secondary middle
 //   frame N mouse scroll X Y DX DY
 //   frame N key PHASE NAME [MODIFIER...]  down up; shift ctrl alt command
+//   frame N text STRING                   typed text (the rest of the line after one space)
 //   frame N suspend | resume | exit | memoryWarning
 //   frame N orientation NAME              portrait landscapeRight ... faceDown
 //   frame N audioInterruption begin|end   the audio session's interruption listener
@@ -30,6 +31,7 @@ struct LinuxScriptedEvent {
         kTouch,
         kMouse,
         kKey,
+        kText,
         kSuspend,
         kResume,
         kExit,
@@ -54,8 +56,8 @@ struct LinuxScriptedEvent {
     double dx = 0, dy = 0;
     // Touch id (multitouch), or the alert line's button; -1 for none.
     long id = -1;
-    // Key name, controller name, host event name, URL or picked file name
-    // (empty for cancel).
+    // Key name, controller name, host event name, URL, typed text or picked
+    // file name (empty for cancel).
     std::string keyName;
     // Mouse buttons, key modifiers, or the host event's KEY=VALUE words.
     std::vector<std::string> flags;

@@ -1,4 +1,5 @@
 #include "Vex_LinuxInput.h"
+#include "Vex_LinuxTextObject.h"
 
 #include "Vex_LinuxEventScript.h"
 #include "Vex_LinuxKeyServices.h"
@@ -276,6 +277,14 @@ void LinuxInput::Deliver(const LinuxScriptedEvent& event)
     }
     case LinuxScriptedEvent::kKey: {
         Flush();
+        if (LinuxTextObject::GetFocus()) {
+            // Key lines edit the focused text: editing keys, else their characters.
+            if (event.phase == "down" &&
+                !LinuxTextObject::EditingKey(event.keyName.c_str(), HasFlag(event, "shift"), HasFlag(event, "ctrl"))) {
+                LinuxTextObject::TypeText(CharactersForKey(event.keyName.c_str(), HasFlag(event, "shift")).c_str());
+            }
+            break;
+        }
         const int phase = event.phase == "up" ? KeyEvent::kUp : KeyEvent::kDown;
         Key(phase, event.keyName.c_str(), LinuxKeyServices::GetKeyForName(event.keyName.c_str()),
             HasFlag(event, "shift"), HasFlag(event, "alt"), HasFlag(event, "ctrl"), HasFlag(event, "command"));
@@ -421,15 +430,25 @@ void LinuxInput::HandleWindowEvent(const SDL_Event& e)
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        const int code = LinuxKeyServices::GetKeyForScancode((int)e.key.keysym.scancode);
+        if (LinuxTextObject::GetFocus()) {
+            // Keys edit the focused text; characters arrive as text input.
+            if (e.type == SDL_KEYDOWN) {
+                LinuxTextObject::EditingKey(LinuxKeyServices::GetNameForKey(code), shift, ctrl);
+            }
+            break;
+        }
         if (e.key.repeat) {
             return;
         }
-        const int code = LinuxKeyServices::GetKeyForScancode((int)e.key.keysym.scancode);
         Key(e.type == SDL_KEYDOWN ? KeyEvent::kDown : KeyEvent::kUp, LinuxKeyServices::GetNameForKey(code), code,
             shift, alt, ctrl, command);
         break;
     }
     case SDL_TEXTINPUT: {
+        if (LinuxTextObject::TypeText(e.text.text)) {
+            break;
+        }
         CharacterEvent character(nullptr, e.text.text);
         Dispatch(character);
         break;

@@ -1,6 +1,7 @@
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxStore.h"
 #include "Vex_LinuxMediaPickers.h"
+#include "Vex_LinuxTextObject.h"
 
 #include "Vex_LinuxBitmap.h"
 
@@ -639,9 +640,18 @@ void LinuxPlatform::GetSafeAreaInsetsPixels(float& top, float& left, float& bott
 }
 
 PlatformWebPopup* LinuxPlatform::GetWebPopup() const { return nullptr; }
-PlatformDisplayObject* LinuxPlatform::CreateNativeTextBox(const Rect&) const { return nullptr; }
-PlatformDisplayObject* LinuxPlatform::CreateNativeTextField(const Rect&) const { return nullptr; }
-void LinuxPlatform::SetKeyboardFocus(PlatformDisplayObject*) const {}
+PlatformDisplayObject* LinuxPlatform::CreateNativeTextBox(const Rect& bounds) const
+{
+    return new LinuxTextObject(bounds, true, *this, fPointScale);
+}
+PlatformDisplayObject* LinuxPlatform::CreateNativeTextField(const Rect& bounds) const
+{
+    return new LinuxTextObject(bounds, false, *this, fPointScale);
+}
+void LinuxPlatform::SetKeyboardFocus(PlatformDisplayObject* textObject) const
+{
+    LinuxTextObject::SetFocus(dynamic_cast<LinuxTextObject*>(textObject));
+}
 PlatformDisplayObject* LinuxPlatform::CreateNativeMapView(const Rect&) const { return nullptr; }
 PlatformDisplayObject* LinuxPlatform::CreateNativeWebView(const Rect&) const { return nullptr; }
 PlatformDisplayObject* LinuxPlatform::CreateNativeVideo(const Rect&) const { return nullptr; }

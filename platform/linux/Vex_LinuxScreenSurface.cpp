@@ -1,7 +1,9 @@
 #include "Vex_LinuxScreenSurface.h"
 
+#include "Vex_LinuxDialogPainter.h"
 #include "Vex_LinuxDialogs.h"
 #include "Vex_LinuxGLContext.h"
+#include "Vex_LinuxTextObject.h"
 
 #include <GLES2/gl2.h>
 
@@ -15,8 +17,21 @@ void LinuxScreenSurface::SetCurrent() const
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+LinuxScreenSurface::LinuxScreenSurface(const LinuxGLContext& context, float pointScale, LinuxDialogs* dialogs)
+    : fContext(context), fPointScale(pointScale > 0.0f ? pointScale : 1.0f), fDialogs(dialogs)
+{
+}
+
+LinuxScreenSurface::~LinuxScreenSurface() = default;
+
 void LinuxScreenSurface::Flush() const
 {
+    if (LinuxTextObject::HasViews()) {
+        if (!fViewPainter) {
+            fViewPainter.reset(new LinuxDialogPainter());
+        }
+        LinuxTextObject::PaintAll(*fViewPainter, fContext.Width(), fContext.Height());
+    }
     if (fDialogs) {
         fDialogs->Paint(fContext.Width(), fContext.Height());
     }

@@ -1,23 +1,25 @@
 // The screen surface the display draws into: the window's (or pbuffer's)
 // default framebuffer. Its point size is its pixel size divided by the
 // device's pixels per point (playshell --scale). The platform's dialogs are
-// drawn over each frame before it is presented.
+// drawn over each frame before it is presented, after the views of the text
+// fields and boxes.
 #pragma once
 
 #include "Vex_PlatformSurface.h"
 
+#include <memory>
+
 namespace Vex {
 
+class LinuxDialogPainter;
 class LinuxDialogs;
 class LinuxGLContext;
 
 class LinuxScreenSurface : public PlatformSurface {
 public:
     explicit LinuxScreenSurface(const LinuxGLContext& context, float pointScale = 1.0f,
-                                LinuxDialogs* dialogs = nullptr)
-        : fContext(context), fPointScale(pointScale > 0.0f ? pointScale : 1.0f), fDialogs(dialogs)
-    {
-    }
+                                LinuxDialogs* dialogs = nullptr);
+    ~LinuxScreenSurface() override;
 
     void SetCurrent() const override;
     void Flush() const override;
@@ -32,6 +34,7 @@ private:
     const LinuxGLContext& fContext;
     float fPointScale;
     LinuxDialogs* fDialogs;
+    mutable std::unique_ptr<LinuxDialogPainter> fViewPainter;
 };
 
 } // namespace Vex

@@ -14,6 +14,9 @@
 #include "Vex_LinuxReachability.h"
 #include "Vex_LinuxRuntimeDelegate.h"
 #include "Vex_LinuxScreenshot.h"
+#include "Vex_LinuxTextObject.h"
+
+#include <algorithm>
 #include "Vex_LinuxSystemResourceManager.h"
 #include "Vex_LinuxTimer.h"
 #include "Vex_LinuxVirtualControllers.h"
@@ -344,6 +347,7 @@ void LinuxView::Loop()
 
         PumpEvents();
         UpdateDialogs();
+        LinuxTextObject::DispatchDueEvents();
         if (LinuxAudioSessionManager* session = LinuxAudioSessionManager::GetLinuxInstance()) {
             session->Poll(Now());
         }
@@ -587,11 +591,21 @@ void LinuxView::Deliver(const LinuxScriptedEvent& event)
     case LinuxScriptedEvent::kPick:
         fPlatform->DeliverPick(event.keyName, event.line);
         break;
+    case LinuxScriptedEvent::kText:
+        if (!TakenByDialogs(event) && !LinuxTextObject::TypeText(event.keyName.c_str())) {
+            Vex_Printf("WARNING: events file, line %d: no text field or text box has the keyboard focus", event.line);
+        }
+        break;
     case LinuxScriptedEvent::kTouch:
     case LinuxScriptedEvent::kMouse:
     case LinuxScriptedEvent::kKey:
         if (TakenByDialogs(event)) {
             break;
+        }
+        if (((event.kind == LinuxScriptedEvent::kTouch && event.phase == "began") ||
+             (event.kind == LinuxScriptedEvent::kMouse && event.phase == "down")) &&
+            LinuxTextObject::Press((float)event.x, (float)event.y)) {
+            break;  // a press on a text view focuses it
         }
         if (fInput) {
             fInput->Deliver(event);
@@ -664,6 +678,19 @@ void LinuxView::HandleWindowEvent(const SDL_Event& e)
             Resume();
         }
         break;
+    case SDL_MOUSEBUTTONDOWN: {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(fContext->GetWindow(), &ww, &wh);
+        if (!TakenByDialogs(e) && e.button.button == SDL_BUTTON_LEFT &&
+            LinuxTextObject::Press((float)e.button.x * fContext->Width() / std::max(1, ww),
+                                   (float)e.button.y * fContext->Height() / std::max(1, wh))) {
+            break;
+        }
+        if (fInput && !TakenByDialogs(e)) {
+            fInput->HandleWindowEvent(e);
+        }
+        break;
+    }
     default:
         if (fInput && !TakenByDialogs(e)) {
             fInput->HandleWindowEvent(e);

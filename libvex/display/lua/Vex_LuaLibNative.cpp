@@ -1,4 +1,10 @@
 #include "Vex_LuaLibNative.h"
+#include "Vex_Display.h"
+#include "Vex_DisplayDefaults.h"
+#include "Vex_LuaDisplayProxyVTable.h"
+#include "Vex_LuaLibDisplay.h"
+#include "Vex_PlatformDisplayObject.h"
+#include "Vex_Rect.h"
 
 #include "Vex_Lua.h"
 #include "Vex_LuaContext.h"
@@ -16,6 +22,7 @@
 #include "lua.h"
 #include "lauxlib.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -242,13 +249,109 @@ int GetSync(lua_State* L)
     return PlatformOf(L).GetSync(L);
 }
 
+// ----------------------------------------------------------------------------
+// Native views
+
+typedef PlatformDisplayObject* (MPlatform::*ViewFactory)(const Rect& bounds) const;
+
+// native.newTextBox/newTextField/newMapView/newWebView/newVideo(left, top,
+// width, height [, listener]); listenerEvent is null for the video.
+int NewView(lua_State* L, const char* name, ViewFactory factory, const char* listenerEvent)
+{
+    const Real x = (Real)lua_tonumber(L, 1);
+    const Real y = (Real)lua_tonumber(L, 2);
+    const Real w = (Real)lua_tonumber(L, 3);
+    const Real h = (Real)lua_tonumber(L, 4);
+    if (!(w > 0) || !(h > 0)) {
+        if (std::strcmp(name, "newTextBox") == 0) {
+            const char* what = !(w > 0) && !(h > 0) ? "width and height" : !(w > 0) ? "width" : "height";
+            return luaL_error(L, "native.newTextBox() requires %s greater than zero", what);
+        }
+        return 0;
+    }
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    LuaContext* context = LuaContext::GetContext(L);
+    if (!runtime || !context) {
+        return 0;
+    }
+    Display& display = runtime->GetDisplay();
+    Rect bounds;
+    if (display.GetDefaults().IsV1Compatibility()) {
+        bounds = Rect(x, y, x + w, y + h);
+    } else {
+        bounds = Rect(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
+    }
+    PlatformDisplayObject* object = (PlatformOf(L).*factory)(bounds);
+    if (!object) {
+        return 0;
+    }
+    object->Preinitialize(display);
+    object->SetListener(LuaContext::GetAllocator(L), context->GetStateHolder());
+    LuaLibDisplay::AssignParentAndPush(L, display, object, nullptr);
+    const int result = lua_gettop(L);
+    const bool hasListener = listenerEvent && (std::strcmp(listenerEvent, "urlRequest") != 0 || result > 5);
+    if (hasListener && Lua::IsListener(L, 5, listenerEvent)) {
+        TavrinLuaWarning(L,
+                         "The 'listener' argument to native.%s( left, top, width, height [, listener] ) is "
+                         "deprecated. Call the object method o:addEventListener( '%s', listener ) instead",
+                         name, listenerEvent);
+        object->AddEventListener(L, 5, listenerEvent);
+    }
+    object->Initialize();
+    lua_settop(L, result);
+    return 1;
+}
+
+int NewTextBox(lua_State* L)
+{
+    return NewView(L, "newTextBox", &MPlatform::CreateNativeTextBox, UserInputEvent::kName);
+}
+
+int NewTextField(lua_State* L)
+{
+    return NewView(L, "newTextField", &MPlatform::CreateNativeTextField, UserInputEvent::kName);
+}
+
+int NewMapView(lua_State* L)
+{
+    return NewView(L, "newMapView", &MPlatform::CreateNativeMapView, UserInputEvent::kName);
+}
+
+int NewWebView(lua_State* L)
+{
+    return NewView(L, "newWebView", &MPlatform::CreateNativeWebView, "urlRequest");
+}
+
+int NewVideo(lua_State* L)
+{
+    return NewView(L, "newVideo", &MPlatform::CreateNativeVideo, nullptr);
+}
+
+// native.setKeyboardFocus(object or nil)
+int SetKeyboardFocus(lua_State* L)
+{
+    if (lua_isnil(L, 1) && lua_gettop(L) >= 1) {
+        PlatformOf(L).SetKeyboardFocus(nullptr);
+        return 0;
+    }
+    DisplayObject* object = LuaDisplayObjectProxyVTable::ToDisplayObject(L, 1);
+    PlatformOf(L).SetKeyboardFocus(dynamic_cast<PlatformDisplayObject*>(object));
+    return 0;
+}
+
 const luaL_Reg kFunctions[] = {
     {"showAlert", ShowAlert},
     {"cancelAlert", CancelAlert},
     {"setActivityIndicator", SetActivityIndicator},
+    {"newTextBox", NewTextBox},
+    {"newTextField", NewTextField},
+    {"newMapView", NewMapView},
+    {"newWebView", NewWebView},
+    {"newVideo", NewVideo},
     {"requestExit", RequestExit},
     {"newFont", NewFont},
     {"getFontNames", GetFontNames},
+    {"setKeyboardFocus", SetKeyboardFocus},
     {"setProperty", SetProperty},
     {"getProperty", GetProperty},
     {"canShowPopup", CanShowPopup},

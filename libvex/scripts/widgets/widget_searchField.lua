@@ -13,9 +13,6 @@ function M.new(options, theme)
 	widget._checkRequirements(options, theme, M._widgetName)
 	theme = theme or {}
 	local name = M._widgetName
-	if type(native.newTextField) ~= "function" then
-		error("ERROR: " .. name .. ": native text fields are not available on this platform", 3)
-	end
 	local opt = widget._commonOptions(options, "widget_searchField")
 	opt.width = options.width or 150
 	opt.height = options.height or 60

@@ -116,7 +116,11 @@ end
 print("T: button faces in distinct colours: " .. distinct)
 
 widget.setTheme("widget_theme_ios7")
-print("T: search field", pcall(widget.newSearchField, {}))
+local search = widget.newSearchField({ placeholder = "Find", listener = function(event)
+    print("T: search " .. event.phase .. " " .. tostring(event.text or event.target.text))
+end })
+print("T: search field placeholder " .. search.textField.placeholder .. ", background " .. tostring(search.textField.hasBackground))
+native.setKeyboardFocus(search.textField)
 
 -- The helpers.
 widget._oldAnchorX, widget._oldAnchorY = 0, 0

@@ -1,0 +1,1 @@
+application = { content = { width = 160, height = 240, scale = "letterbox" } }
