@@ -2,7 +2,7 @@
 # (source it from bench/NAME/run.sh after setting here, repo and build):
 # installs the peer and Xvfb, builds playshell when missing, copies
 # bench/NAME/playshell and bench/NAME/love into "$work" (removed on exit),
-# selects llvmpipe, and defines the xvfb command and result().
+# selects llvmpipe, and defines the xvfb command, engine_cmd and result().
 
 # The comparison engine and Xvfb; apt runs one at a time on a shared machine.
 flock /tmp/playshell-apt.lock "$repo/bench/sprites/setup.sh"
@@ -19,6 +19,14 @@ done
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
 
+engine_cmd() {  # engine_cmd ENGINE FRAMES: the engine's command line, in "cmd"
+  if [ "$1" = playshell ]; then
+    cmd=("$build/platform/linux/playshell" --fixed-step --size 800x600 --frames "$2" --data "$work/data" "$work/playshell")
+  else
+    cmd=(love "$work/love")
+  fi
+}
+
 result() {  # result LINE KEY: the value of KEY=value in a RESULT line
   sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"
 }
@@ -32,12 +40,7 @@ step_table() {
   export BENCH_FRAMES=$frames BENCH_WARMUP=$warmup
   for n in "$@"; do
     for engine in playshell love; do
-      if [ "$engine" = playshell ]; then
-        cmd=("$build/platform/linux/playshell" --fixed-step --size 800x600 --frames $((warmup + frames + 5))
-             --data "$work/data" "$work/playshell")
-      else
-        cmd=(love "$work/love")
-      fi
+      engine_cmd "$engine" $((warmup + frames + 5))
       line=$(BENCH_N=$n timeout 900 "${xvfb[@]}" "${cmd[@]}" 2>&1 | grep -m1 'RESULT' || true)
       eval "local ${engine}_step=\$(result \"\$line\" step) ${engine}_frame=\$(result \"\$line\" frame)"
     done

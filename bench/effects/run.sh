@@ -44,12 +44,7 @@ echo "effects: ${frames} frames after ${warmup}, 800x600 window under Xvfb, rend
 printf '%14s | %18s %12s | %18s %12s\n' "effect" "playshell ms/frame" "draw calls" "love 11.4 ms/frame" "draw calls"
 for effect in blurGaussian bloom; do
   for engine in playshell love; do
-    if [ "$engine" = playshell ]; then
-      cmd=("$build/platform/linux/playshell" --fixed-step --size 800x600 --frames $((warmup + frames + 1))
-           --data "$work/data" "$work/playshell")
-    else
-      cmd=(love "$work/love")
-    fi
+    engine_cmd "$engine" $((warmup + frames + 1))
     line=$(BENCH_EFFECT=$effect timeout 900 "${xvfb[@]}" "${cmd[@]}" 2>&1 | grep -m1 'RESULT' || true)
     eval "${engine}_ms=\$(result \"\$line\" ms); ${engine}_draws=\$(result \"\$line\" draws)"
   done

@@ -30,12 +30,7 @@ printf '%-16s | %9s %9s %6s | %9s %9s %6s\n' "scene" "live" "ms/frame" "draws" "
 for scene in "1 10000" "1 50000" "100 500"; do
   read -r emitters n <<<"$scene"
   for engine in playshell love; do
-    if [ "$engine" = playshell ]; then
-      cmd=("$build/platform/linux/playshell" --fixed-step --size 800x600 --frames $((warmup + frames + 1))
-           --data "$work/data" "$work/playshell")
-    else
-      cmd=(love "$work/love")
-    fi
+    engine_cmd "$engine" $((warmup + frames + 1))
     line=$(BENCH_N=$n BENCH_EMITTERS=$emitters timeout 900 "${xvfb[@]}" "${cmd[@]}" 2>&1 | grep -m1 'RESULT' || true)
     eval "${engine}_ms=\$(result \"\$line\" ms); ${engine}_draws=\$(result \"\$line\" draws); ${engine}_live=\$(result \"\$line\" live)"
   done

@@ -28,14 +28,6 @@ done
 cc -O2 -shared -fPIC -o "$work/heap-count.so" "$here/heap-count.c"
 export BENCH_FRAMES=$frames BENCH_WARMUP=$warmup
 
-engine_cmd() {  # engine_cmd ENGINE FRAMES: the command line, in "cmd"
-  if [ "$1" = playshell ]; then
-    cmd=("$build/platform/linux/playshell" --fixed-step --size 800x600 --frames "$2" --data "$work/data" "$work/playshell")
-  else
-    cmd=(love "$work/love")
-  fi
-}
-
 renderer=$("${xvfb[@]}" "$build/platform/linux/playshell" --frames 1 --size 800x600 --data "$work/data" \
   "$work/playshell" 2>&1 | sed -n 's/.*Platform: [^/]*\/[^/]*\/[^/]*\/ \([^/]*\) \/.*/\1/p' | head -n1)
 echo "sprites: ${frames} frames after ${warmup}, 800x600 window under Xvfb, renderer: ${renderer:-unknown}"
