@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -14,6 +15,11 @@ struct GameCase {
     const char* name;
     bool fromArchive;  // run the archive the build made of the folder
 };
+
+void PrintTo(const GameCase& c, std::ostream* os)
+{
+    *os << c.name << (c.fromArchive ? " (archive)" : "");
+}
 
 class ImageGameTest : public ::testing::TestWithParam<GameCase> {};
 

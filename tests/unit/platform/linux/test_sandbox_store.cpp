@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -17,11 +20,18 @@ struct CatalogCase {
     bool restoreFails;
 };
 
+// Printed into the test's name: keep it stable from run to run.
+void PrintTo(const CatalogCase& c, std::ostream* os)
+{
+    *os << (c.readable ? "readable" : "refused");
+}
+
 class SandboxCatalog : public ::testing::TestWithParam<CatalogCase> {};
 
 TEST_P(SandboxCatalog, ReadsWhatTheFileHolds)
 {
-    const std::string path = ::testing::TempDir() + "/sandbox-catalog.json";
+    // Cases run as parallel processes: one file each.
+    const std::string path = ::testing::TempDir() + "/sandbox-catalog-" + std::to_string(getpid()) + ".json";
     {
         std::ofstream out(path, std::ios::trunc);
         out << GetParam().text;
