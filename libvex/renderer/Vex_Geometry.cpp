@@ -265,7 +265,7 @@ bool Geometry::HitTest(float x, float y) const
 // ----------------------------------------------------------------------------
 
 GeometryPool::Bucket::Bucket(Vex_Allocator* allocator, U32 vertexCount)
-    : fAllocator(allocator), fGeometries(allocator), fVertexCount(vertexCount), fUsed(0)
+    : fAllocator(allocator), fGeometries(allocator), fVertexCount(vertexCount), fUsed(0), fPeakUsed(0), fFrames(0)
 {
 }
 
@@ -282,19 +282,41 @@ Geometry* GeometryPool::Bucket::GetOrCreate()
     return result;
 }
 
+void GeometryPool::Bucket::Reset()
+{
+    if (fUsed > fPeakUsed) {
+        fPeakUsed = fUsed;
+    }
+    fUsed = 0;
+    if (++fFrames < kTrimFrames) {
+        return;
+    }
+    // Only geometries no frame of the window took: their GPU objects go
+    // through the renderer's destroy queue.
+    for (S32 i = fGeometries.Length() - 1; i >= S32(fPeakUsed); --i) {
+        delete fGeometries.Release(i);
+    }
+    fPeakUsed = 0;
+    fFrames = 0;
+}
+
 GeometryPool::GeometryPool(Vex_Allocator* allocator, U32 minimumVertexCount)
     : fAllocator(allocator),
-      fFront(new PtrArray<Bucket>(allocator)),
-      fBack(new PtrArray<Bucket>(allocator)),
+      fBuckets(allocator),
       fMinimumVertexCount(minimumVertexCount ? minimumVertexCount : 1),
       fLog2Minimum(int(log(double(fMinimumVertexCount)) / log(2.0)))
 {
 }
 
-GeometryPool::~GeometryPool()
+GeometryPool::~GeometryPool() {}
+
+S32 GeometryPool::GeometryCount() const
 {
-    delete fFront;
-    delete fBack;
+    S32 count = 0;
+    for (S32 i = 0; i < fBuckets.Length(); ++i) {
+        count += fBuckets[i]->Count();
+    }
+    return count;
 }
 
 Geometry* GeometryPool::GetOrCreate(U32 vertexCount)
@@ -311,20 +333,18 @@ Geometry* GeometryPool::GetOrCreate(U32 vertexCount)
     if (index < 0) {
         index = 0;
     }
-    while (fBack->Length() <= index) {
-        U32 count = fBack->Length() == 0 ? fMinimumVertexCount : 2 * (*fBack)[fBack->Length() - 1]->GetVertexCount();
-        fBack->Append(new Bucket(fAllocator, count));
+    while (fBuckets.Length() <= index) {
+        U32 count = fBuckets.Length() == 0 ? fMinimumVertexCount
+                                           : 2 * fBuckets[fBuckets.Length() - 1]->GetVertexCount();
+        fBuckets.Append(new Bucket(fAllocator, count));
     }
-    return (*fBack)[index]->GetOrCreate();
+    return fBuckets[index]->GetOrCreate();
 }
 
 void GeometryPool::Swap()
 {
-    PtrArray<Bucket>* tmp = fFront;
-    fFront = fBack;
-    fBack = tmp;
-    for (S32 i = 0; i < fBack->Length(); ++i) {
-        (*fBack)[i]->Reset();
+    for (S32 i = 0; i < fBuckets.Length(); ++i) {
+        fBuckets[i]->Reset();
     }
 }
 

@@ -86,15 +86,21 @@ private:
 
 static_assert(sizeof(Geometry::Vertex) == 44, "the vertex layout is 44 bytes");
 
-// Power-of-two sized batch geometries, reused every other frame.
+// Power-of-two sized batch geometries, reused every frame: a frame's draws
+// read client-side vertices when they are issued, so the geometries of the
+// frame just rendered are free again at Swap. Geometries a bucket has not
+// needed for kTrimFrames frames are released.
 class GeometryPool {
 public:
+    enum : U32 { kTrimFrames = 64 };
+
     class Bucket {
     public:
         Bucket(Vex_Allocator* allocator, U32 vertexCount);
         ~Bucket();
         Geometry* GetOrCreate();
-        void Reset() { fUsed = 0; }
+        // Ends a frame: the next one starts from the first geometry.
+        void Reset();
         U32 GetVertexCount() const { return fVertexCount; }
         S32 Count() const { return fGeometries.Length(); }
 
@@ -103,6 +109,9 @@ public:
         PtrArray<Geometry> fGeometries;
         U32 fVertexCount;
         U32 fUsed;
+        // The most geometries one frame took since the last trim.
+        U32 fPeakUsed;
+        U32 fFrames;
     };
 
     GeometryPool(Vex_Allocator* allocator, U32 minimumVertexCount);
@@ -112,14 +121,16 @@ public:
     GeometryPool& operator=(const GeometryPool&) = delete;
 
     Geometry* GetOrCreate(U32 vertexCount);
+    // Ends a frame.
     void Swap();
 
-    S32 BackBucketCount() const { return fBack->Length(); }
+    S32 BucketCount() const { return fBuckets.Length(); }
+    // Geometries held in all buckets.
+    S32 GeometryCount() const;
 
 private:
     Vex_Allocator* fAllocator;
-    PtrArray<Bucket>* fFront;
-    PtrArray<Bucket>* fBack;
+    PtrArray<Bucket> fBuckets;
     U32 fMinimumVertexCount;
     int fLog2Minimum;
 };

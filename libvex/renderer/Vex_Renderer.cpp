@@ -790,8 +790,10 @@ void Renderer::UpdateBatch(bool keep, bool previousOnGPU, U32 vertexCount)
     }
 
     // Sized by demand, so a frame of one texture is one draw: at most
-    // kMaxBatchVertices at a time, and never less than this draw needs.
-    U32 remaining = fBatchDemand > fBatchedThisFrame ? fBatchDemand - fBatchedThisFrame : 0;
+    // kMaxBatchVertices at a time, and never less than this draw needs. Past
+    // the previous frame's demand the size doubles with what this frame has
+    // batched so far.
+    U32 remaining = fBatchDemand > fBatchedThisFrame ? fBatchDemand - fBatchedThisFrame : fBatchedThisFrame;
     if (remaining > kMaxBatchVertices) {
         remaining = kMaxBatchVertices;
     }

@@ -375,7 +375,32 @@ TEST(RendererGeometry, PoolBucketsByPowerOfTwo)
 
     GeometryPool fresh(kAlloc, 1024);
     EXPECT_EQ(4096u, fresh.GetOrCreate(4000)->GetVerticesAllocated());
-    EXPECT_EQ(3, fresh.BackBucketCount()); // 1024, 2048 and 4096
+    EXPECT_EQ(3, fresh.BucketCount()); // 1024, 2048 and 4096
+}
+
+TEST(RendererGeometry, PoolReusesEachFrameAndTrimsWhatFramesStopTaking)
+{
+    GeometryPool pool(kAlloc, 1024);
+    Geometry* first[3];
+    for (Geometry*& g : first) {
+        g = pool.GetOrCreate(100);
+    }
+    pool.GetOrCreate(5000);
+    pool.Swap();
+    // The next frame takes the same geometries in the same order.
+    for (Geometry* g : first) {
+        EXPECT_EQ(g, pool.GetOrCreate(100));
+    }
+    EXPECT_EQ(4, pool.GeometryCount());
+    pool.Swap();
+    // Frames taking one small geometry: the rest go after a window in which
+    // no frame needed them, and none is made again in steady state.
+    for (U32 frame = 0; frame < 2 * GeometryPool::kTrimFrames; ++frame) {
+        EXPECT_EQ(first[0], pool.GetOrCreate(10));
+        pool.Swap();
+    }
+    EXPECT_EQ(1, pool.GeometryCount());
+    EXPECT_EQ(first[0], pool.GetOrCreate(10));
 }
 
 TEST(RendererGeometry, ResizeAppendAndColours)
