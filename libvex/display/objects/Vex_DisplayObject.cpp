@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace Vex {
@@ -46,16 +48,23 @@ bool IsZero(Real value)
     return std::fabs(value) < kRealEpsilon;
 }
 
-char* CopyString(const char* text)
+// One copy of each code location ("source:line: ") for the life of the
+// process: objects made or changed at the same place share it, and moving
+// back to a known place allocates nothing.
+const char* InternLocation(const char* text)
 {
-    if (!text) {
-        return nullptr;
+    static std::unordered_set<std::string_view>* sLocations = new std::unordered_set<std::string_view>();
+    auto found = sLocations->find(std::string_view(text));
+    if (found != sLocations->end()) {
+        return found->data();
     }
     const size_t n = strlen(text) + 1;
     char* copy = static_cast<char*>(malloc(n));
-    if (copy) {
-        memcpy(copy, text, n);
+    if (!copy) {
+        return nullptr;
     }
+    memcpy(copy, text, n);
+    sLocations->insert(std::string_view(copy, n - 1));
     return copy;
 }
 
@@ -105,8 +114,6 @@ DisplayObject::~DisplayObject()
     fMask = nullptr;
     ReleaseExtensions();
     DetachProxy();
-    free(fCreationLocation);
-    free(fLastChange);
 }
 
 // ----------------------------------------------------------------------------
@@ -277,8 +284,7 @@ void DisplayObject::InitProxy(lua_State* L)
     luaL_where(L, 1);
     const char* where = lua_tostring(L, -1);
     if (where && *where) {
-        free(fCreationLocation);
-        fCreationLocation = CopyString(where);
+        fCreationLocation = InternLocation(where);
     }
     lua_pop(L, 1);
 }
@@ -1070,8 +1076,7 @@ void DisplayObject::SetLastChange(const char* source, int line)
     if (snprintf(where, sizeof where, "%s:%d: ", source, line) <= 0) {
         return;
     }
-    free(fLastChange);
-    fLastChange = CopyString(where);
+    fLastChange = InternLocation(where);
 }
 
 } // namespace Vex

@@ -331,8 +331,9 @@ private:
     DisplayObjectExtensions* fExtensions;
     const void* fFocusId;
     const char* fClassName;
-    char* fCreationLocation;
-    char* fLastChange;
+    // Interned strings, shared between objects.
+    const char* fCreationLocation;
+    const char* fLastChange;
     BitmapMask* fMask;
     Uniform* fMaskUniform;
     Real fAnchorX;

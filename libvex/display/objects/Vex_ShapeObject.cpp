@@ -26,7 +26,7 @@ const U16 kPaintProgram = DisplayObject::DirtyPaint | DisplayObject::DirtyProgra
 // ShapeObject
 
 ShapeObject::ShapeObject(ClosedPath* path)
-    : DisplayObject(), fFillData(), fStrokeData(), fPath(path), fFillShader(nullptr), fStrokeShader(nullptr)
+    : DisplayObject(), fFillData(), fPath(path), fFillShader(nullptr), fStrokeDraw(nullptr)
 {
     SetClassName("ShapeObject");
     fPath->SetObserver(this);
@@ -36,6 +36,24 @@ ShapeObject::~ShapeObject()
 {
     delete fPath;
     fPath = nullptr;
+    delete fStrokeDraw;
+    fStrokeDraw = nullptr;
+}
+
+ShapeObject::StrokeDraw& ShapeObject::GetStrokeDraw()
+{
+    if (!fStrokeDraw) {
+        fStrokeDraw = new StrokeDraw();
+        fStrokeDraw->data.fMaskTexture = fFillData.fMaskTexture;
+        fStrokeDraw->data.fMaskUniform = fFillData.fMaskUniform;
+    }
+    return *fStrokeDraw;
+}
+
+const RenderData& ShapeObject::GetStrokeData() const
+{
+    static const RenderData kNone;
+    return fStrokeDraw ? fStrokeDraw->data : kNone;
 }
 
 ShapePath& ShapeObject::GetShapePath() const
@@ -62,7 +80,10 @@ void ShapeObject::Prepare(const Display& display)
     // their passes by the object: a new paint state or geometry prepares the
     // shaders again.
     const bool prepareShaders = IsDirty(DirtyProgram | DirtyPaint | DirtyGeometry);
-    fPath->SetStrokeData(&fStrokeData);
+    if (fPath->GetStroke()) {
+        GetStrokeDraw();
+    }
+    fPath->SetStrokeData(fStrokeDraw ? &fStrokeDraw->data : nullptr);
     if (IsDirty(DirtyPaint)) {
         fPath->UpdatePaint(fFillData);
         ClearDirty(DirtyPaint);
@@ -86,7 +107,9 @@ void ShapeObject::Prepare(const Display& display)
         const int height = (int)std::ceil(bounds.Height());
         const int mode = GetProgramMode();
         fFillShader = PrepareShader(fPath->GetFill(), factory, fFillData, width, height, mode);
-        fStrokeShader = PrepareShader(fPath->GetStroke(), factory, fStrokeData, width, height, mode);
+        if (fStrokeDraw) {
+            fStrokeDraw->shader = PrepareShader(fPath->GetStroke(), factory, fStrokeDraw->data, width, height, mode);
+        }
         ClearDirty(DirtyProgram);
     }
 }
@@ -122,8 +145,8 @@ void ShapeObject::Draw(Renderer& renderer) const
     if (fPath->IsFillVisible() && fFillData.fProgram && fFillShader) {
         fFillShader->Draw(renderer, fFillData);
     }
-    if (fPath->IsStrokeVisible() && fStrokeData.fProgram && fStrokeShader) {
-        fStrokeShader->Draw(renderer, fStrokeData);
+    if (fStrokeDraw && fPath->IsStrokeVisible() && fStrokeDraw->data.fProgram && fStrokeDraw->shader) {
+        fStrokeDraw->shader->Draw(renderer, fStrokeDraw->data);
     }
 }
 
@@ -172,8 +195,10 @@ void ShapeObject::DidSetMask(BitmapMask* mask, Uniform* uniform)
     Texture* texture = (mask && hooks) ? hooks->texture(*mask) : nullptr;
     fFillData.fMaskTexture = texture;
     fFillData.fMaskUniform = mask ? uniform : nullptr;
-    fStrokeData.fMaskTexture = texture;
-    fStrokeData.fMaskUniform = mask ? uniform : nullptr;
+    if (fStrokeDraw) {
+        fStrokeDraw->data.fMaskTexture = texture;
+        fStrokeDraw->data.fMaskUniform = mask ? uniform : nullptr;
+    }
 }
 
 void ShapeObject::SetSelfBounds(Real width, Real height)
@@ -235,7 +260,9 @@ void ShapeObject::SetStroke(Paint* paint)
     }
     Invalidate(bits);
     fPath->SetStroke(paint);
-    ClearPaintData(fStrokeData);
+    if (fStrokeDraw) {
+        ClearPaintData(fStrokeDraw->data);
+    }
 }
 
 void ShapeObject::SetFillColor(U32 color)

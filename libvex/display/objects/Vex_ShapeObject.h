@@ -59,19 +59,26 @@ public:
     // Prepares the shader a paint draws with (lines use it too); returns it.
     static Shader* PrepareShader(Paint* paint, ShaderFactory& factory, RenderData& data, int width, int height,
         int mode);
-    const RenderData& GetStrokeData() const { return fStrokeData; }
+    // Empty render data until a stroke is first prepared.
+    const RenderData& GetStrokeData() const;
 
 protected:
     // Whether Draw would insert anything now.
     bool ShouldDraw() const;
 
-    RenderData fFillData;
-    RenderData fStrokeData;
-    ClosedPath* fPath;
     // What the fill and stroke draw with (their paints' effects or the
     // factory's default shaders), chosen when the program is prepared.
+    struct StrokeDraw {
+        RenderData data;
+        Shader* shader = nullptr;
+    };
+    // Made when a stroke is first prepared: most shapes never have one.
+    StrokeDraw& GetStrokeDraw();
+
+    RenderData fFillData;
+    ClosedPath* fPath;
     Shader* fFillShader;
-    Shader* fStrokeShader;
+    StrokeDraw* fStrokeDraw;
 };
 
 // A rectangle: a shape over a rectangle path. Images are rectangles with a

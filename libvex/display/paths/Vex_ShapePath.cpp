@@ -58,10 +58,9 @@ ShapePath::ShapePath(Vex_Allocator* allocator, TesselatorShape* tesselator)
     : ClosedPath(),
       fFillGeometry(new Geometry(allocator, tesselator->GetFillPrimitive(), 0, 0,
                                  tesselator->GetFillPrimitive() == Geometry::kIndexedTriangles)),
-      fStrokeGeometry(new Geometry(allocator, tesselator->GetStrokePrimitive(), 0, 0, false)),
-      fIndices(allocator),
+      fIndices(tesselator->GetFillPrimitive() == Geometry::kIndexedTriangles ? new Array<U16>(allocator) : nullptr),
       fFillSource(allocator),
-      fStrokeSource(allocator),
+      fStrokeParts(nullptr),
       fTesselator(tesselator)
 {
 }
@@ -70,10 +69,24 @@ ShapePath::~ShapePath()
 {
     ReleaseGeometry(fFillGeometry);
     fFillGeometry = nullptr;
-    ReleaseGeometry(fStrokeGeometry);
-    fStrokeGeometry = nullptr;
+    if (fStrokeParts) {
+        ReleaseGeometry(fStrokeParts->geometry);
+        delete fStrokeParts;
+        fStrokeParts = nullptr;
+    }
+    delete fIndices;
+    fIndices = nullptr;
     delete fTesselator;
     fTesselator = nullptr;
+}
+
+ShapePath::Stroke& ShapePath::StrokeParts() const
+{
+    if (!fStrokeParts) {
+        Vex_Allocator* allocator = fFillGeometry->GetAllocator();
+        fStrokeParts = new Stroke(allocator, new Geometry(allocator, fTesselator->GetStrokePrimitive(), 0, 0, false));
+    }
+    return *fStrokeParts;
 }
 
 bool ShapePath::WriteGeometry(Geometry& destination, const VertexCache& source, const Matrix& srcToDst, U32 mask,
@@ -146,8 +159,10 @@ void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
         }
     }
     if (IsDirty(kFillSourceIndices)) {
-        fIndices.Empty();
-        fTesselator->GenerateFillIndices(fIndices);
+        if (fIndices) {
+            fIndices->Empty();
+            fTesselator->GenerateFillIndices(*fIndices);
+        }
         ClearDirty(kFillSourceIndices);
         Invalidate(kFillIndices);
     }
@@ -157,8 +172,8 @@ void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
         Invalidate(kFillTexture);
     }
 
-    const bool indexed = fTesselator->GetFillPrimitive() == Geometry::kIndexedTriangles;
-    const Array<U16>* indices = indexed ? &fIndices : nullptr;
+    const Array<U16>* indices = fIndices;
+    const bool indexed = indices != nullptr;
     if (IsDirty(kFill | kFillTexture | kFillIndices) && NeedsReallocation(*fFillGeometry, fFillSource, indices)) {
         // A new block has no texture coordinates, colours or effect values of
         // its own: write them all again (texture coordinates regenerated when
@@ -185,11 +200,13 @@ void ShapePath::UpdateStroke(const Matrix& srcToDst)
         return;
     }
     const bool bitmapStroke = fStroke->AsPaint(Paint::PaintTypeBitmap) != nullptr;
+    Stroke& stroke = StrokeParts();
+    VertexCache& source = stroke.source;
     fTesselator->SetInnerWidth((Real)fInnerStrokeWidth);
     fTesselator->SetOuterWidth((Real)fOuterStrokeWidth);
     if (IsDirty(kStrokeSource)) {
-        fStrokeSource.vertices.Empty();
-        fTesselator->GenerateStroke(fStrokeSource.vertices);
+        source.vertices.Empty();
+        fTesselator->GenerateStroke(source.vertices);
         ClearDirty(kStrokeSource);
         Invalidate(kStroke);
         if (bitmapStroke) {
@@ -201,21 +218,21 @@ void ShapePath::UpdateStroke(const Matrix& srcToDst)
     }
     if (bitmapStroke && (IsDirty(kStrokeSourceTexture) || fStroke->IsDirty(Paint::PaintDirtyTextureTransform))) {
         fStroke->ClearDirty(Paint::PaintDirtyTextureTransform);
-        fStrokeSource.texVertices.Empty();
-        fTesselator->GenerateStrokeTexture(fStrokeSource.texVertices, fStrokeSource.vertices.Length());
+        source.texVertices.Empty();
+        fTesselator->GenerateStrokeTexture(source.texVertices, source.vertices.Length());
         ClearDirty(kStrokeSourceTexture);
         Invalidate(kStrokeTexture);
     }
-    if (IsDirty(kStroke | kStrokeTexture) && NeedsReallocation(*fStrokeGeometry, fStrokeSource, nullptr)) {
+    if (IsDirty(kStroke | kStrokeTexture) && NeedsReallocation(*stroke.geometry, source, nullptr)) {
         Invalidate(kStroke | (bitmapStroke ? kStrokeTexture : 0));
         fStroke->Invalidate(Paint::PaintDirtyVertexData);
     }
     U32 mask = 0;
     mask |= IsDirty(kStroke) ? (U32)kVerticesMask : 0u;
     mask |= IsDirty(kStrokeTexture) ? (U32)kTexVerticesMask : 0u;
-    WriteGeometry(*fStrokeGeometry, fStrokeSource, srcToDst, mask, nullptr);
+    WriteGeometry(*stroke.geometry, source, srcToDst, mask, nullptr);
     if (fStrokeData) {
-        fStrokeData->fGeometry = fStrokeGeometry;
+        fStrokeData->fGeometry = stroke.geometry;
     }
     ClearDirty(kStroke | kStrokeTexture);
 }
@@ -225,15 +242,15 @@ void ShapePath::UpdateResources(Renderer& renderer) const
     if (IsFillVisible() && fFillGeometry->GetStoredOnGPU()) {
         renderer.QueueUpdate(fFillGeometry);
     }
-    if (IsStrokeVisible() && fStrokeGeometry->GetStoredOnGPU()) {
-        renderer.QueueUpdate(fStrokeGeometry);
+    if (fStrokeParts && IsStrokeVisible() && fStrokeParts->geometry->GetStoredOnGPU()) {
+        renderer.QueueUpdate(fStrokeParts->geometry);
     }
 }
 
 void ShapePath::Translate(Real dx, Real dy)
 {
     ClosedPath::Translate(dx, dy);
-    Geometry* geometries[2] = {fFillGeometry, fStroke ? fStrokeGeometry : nullptr};
+    Geometry* geometries[2] = {fFillGeometry, fStroke && fStrokeParts ? fStrokeParts->geometry : nullptr};
     for (Geometry* geometry : geometries) {
         if (!geometry) {
             continue;
@@ -283,7 +300,7 @@ U32 ShapePath::GetFillVertexCount() const
 
 U32 ShapePath::GetStrokeVertexCount() const
 {
-    const U32 allocated = fStrokeGeometry->GetVerticesAllocated();
+    const U32 allocated = fStrokeParts ? fStrokeParts->geometry->GetVerticesAllocated() : 0;
     if (allocated) {
         return allocated;
     }
@@ -303,10 +320,11 @@ bool ShapePath::SetFillVertexColor(U32 index, U32 color)
 
 bool ShapePath::SetStrokeVertexColor(U32 index, U32 color)
 {
-    if (!fStrokeGeometry->GetPerVertexColorData()) {
-        fStrokeGeometry->AttachPerVertexColors(&fStrokeSource.colors, GetStrokeVertexCount());
+    Stroke& stroke = StrokeParts();
+    if (!stroke.geometry->GetPerVertexColorData()) {
+        stroke.geometry->AttachPerVertexColors(&stroke.source.colors, GetStrokeVertexCount());
     }
-    return fStrokeGeometry->SetVertexColor(index, color);
+    return stroke.geometry->SetVertexColor(index, color);
 }
 
 // ----------------------------------------------------------------------------

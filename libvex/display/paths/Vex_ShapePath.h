@@ -48,10 +48,11 @@ public:
 
     TesselatorShape* GetTesselator() const { return fTesselator; }
     Geometry* GetFillGeometry() const { return fFillGeometry; }
-    Geometry* GetStrokeGeometry() const { return fStrokeGeometry; }
+    // The stroke's geometry and source are made on first use: most shapes
+    // never have a stroke.
+    Geometry* GetStrokeGeometry() const { return StrokeParts().geometry; }
     const VertexCache& GetFillSource() const { return fFillSource; }
-    const VertexCache& GetStrokeSource() const { return fStrokeSource; }
-    const Array<U16>& GetIndices() const { return fIndices; }
+    const VertexCache& GetStrokeSource() const { return StrokeParts().source; }
 
 protected:
     // Writes a cache into a geometry (the rectangle path writes projective
@@ -64,11 +65,19 @@ private:
     void GenerateFillTexture();
     void ComputeFillTexture(Array<Vertex2>& out) const;
 
+    struct Stroke {
+        Stroke(Vex_Allocator* allocator, Geometry* strokeGeometry) : geometry(strokeGeometry), source(allocator) {}
+
+        Geometry* geometry;
+        VertexCache source;
+    };
+    Stroke& StrokeParts() const;
+
     Geometry* fFillGeometry;
-    Geometry* fStrokeGeometry;
-    Array<U16> fIndices;
+    // Only for indexed fills.
+    Array<U16>* fIndices;
     VertexCache fFillSource;
-    VertexCache fStrokeSource;
+    mutable Stroke* fStrokeParts;
     TesselatorShape* fTesselator;
 };
 
