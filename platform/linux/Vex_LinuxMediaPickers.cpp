@@ -12,8 +12,10 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavformat/version.h>
 }
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -215,17 +217,58 @@ void LinuxVideoProvider::Picked(const std::string& path)
     DispatchCompletion(&PlatformVideoProvider::AddProperties, &result);
 }
 
+namespace {
+
+// The container reader is opened on first use: linked at start it would
+// bring its codec libraries into every run (tens of milliseconds of
+// relocation and megabytes of mappings before the first frame).
+struct FormatLibrary {
+    int (*openInput)(AVFormatContext**, const char*, const AVInputFormat*, AVDictionary**) = nullptr;
+    int (*findStreamInfo)(AVFormatContext*, AVDictionary**) = nullptr;
+    void (*closeInput)(AVFormatContext**) = nullptr;
+
+    static const FormatLibrary* Get()
+    {
+        static const FormatLibrary* sLibrary = Load();
+        return sLibrary;
+    }
+
+private:
+    static const FormatLibrary* Load()
+    {
+        void* handle = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            return nullptr;
+        }
+        static FormatLibrary library;
+        library.openInput = reinterpret_cast<decltype(library.openInput)>(dlsym(handle, "avformat_open_input"));
+        library.findStreamInfo =
+            reinterpret_cast<decltype(library.findStreamInfo)>(dlsym(handle, "avformat_find_stream_info"));
+        library.closeInput = reinterpret_cast<decltype(library.closeInput)>(dlsym(handle, "avformat_close_input"));
+        if (!library.openInput || !library.findStreamInfo || !library.closeInput) {
+            return nullptr;
+        }
+        return &library;
+    }
+};
+
+} // namespace
+
 long LinuxMediaDuration(const std::string& path)
 {
+    const FormatLibrary* av = FormatLibrary::Get();
+    if (!av) {
+        return 0;
+    }
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) {
+    if (av->openInput(&format, path.c_str(), nullptr, nullptr) != 0) {
         return 0;
     }
     long seconds = 0;
-    if (avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0) {
+    if (av->findStreamInfo(format, nullptr) >= 0 && format->duration > 0) {
         seconds = (long)(format->duration / AV_TIME_BASE);
     }
-    avformat_close_input(&format);
+    av->closeInput(&format);
     return seconds;
 }
 
