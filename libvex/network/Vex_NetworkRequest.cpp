@@ -82,7 +82,7 @@ FailureText DescribeFailure(CURLcode code, const char* detail)
     case CURLE_PARTIAL_FILE:
         return {-1005, std::string("The network connection was lost: ") + (detail ? detail : "")};
     default:
-        return {-1, detail && *detail ? detail : curl_easy_strerror(code)};
+        return {-1, detail && *detail ? detail : Vex::Curl().easy_strerror(code)};
     }
 }
 
@@ -123,21 +123,21 @@ ProgressDirection ParseProgressDirection(const char* text)
 
 std::string RedactedURL(const std::string& url)
 {
-    CURLU* u = curl_url();
+    CURLU* u = Vex::Curl().url();
     std::string result;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        curl_url_set(u, CURLUPART_USER, nullptr, 0);
-        curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
-        curl_url_set(u, CURLUPART_OPTIONS, nullptr, 0);
-        curl_url_set(u, CURLUPART_QUERY, nullptr, 0);
-        curl_url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
+    if (Vex::Curl().url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        Vex::Curl().url_set(u, CURLUPART_USER, nullptr, 0);
+        Vex::Curl().url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+        Vex::Curl().url_set(u, CURLUPART_OPTIONS, nullptr, 0);
+        Vex::Curl().url_set(u, CURLUPART_QUERY, nullptr, 0);
+        Vex::Curl().url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
         char* text = nullptr;
-        if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text) {
+        if (Vex::Curl().url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text) {
             result = text;
-            curl_free(text);
+            Vex::Curl().free(text);
         }
     }
-    curl_url_cleanup(u);
+    Vex::Curl().url_cleanup(u);
     if (result.empty()) {
         // Not a URL libcurl reads: keep only what precedes any credentials or query.
         result = url.substr(0, url.find_first_of("?#@"));
@@ -416,7 +416,7 @@ TavrinURLConnection::~TavrinURLConnection()
     if (fBodyFile) {
         fclose(fBodyFile);
     }
-    curl_slist_free_all(fHeaderList);
+    Vex::Curl().slist_free_all(fHeaderList);
     if (fNetworkRequestState.fRequestCanceller) {
         fNetworkRequestState.fRequestCanceller->Unbind();
         fNetworkRequestState.fRequestCanceller->Release();
@@ -442,26 +442,26 @@ bool TavrinURLConnection::Configure(std::string& error)
         error = "The request could not be created.";
         return false;
     }
-    curl_easy_setopt(h, CURLOPT_URL, p.fRequestURL.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, fErrorBuffer);
+    Vex::Curl().easy_setopt(h, CURLOPT_URL, p.fRequestURL.c_str());
+    Vex::Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    Vex::Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Vex::Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    Vex::Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, fErrorBuffer);
 
     // The interval without data after which the request times out.
     const long timeout = p.fTimeout >= 1 ? p.fTimeout : 30;
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
+    Vex::Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
     fTimeoutSeconds = (double)timeout;
 
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, p.fHandleRedirects ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 16L);
+    Vex::Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, p.fHandleRedirects ? 1L : 0L);
+    Vex::Curl().easy_setopt(h, CURLOPT_MAXREDIRS, 16L);
 
     // Peers are always verified: the system bundle, or the one SSL_CERT_FILE names.
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    Vex::Curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    Vex::Curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const char* bundle = getenv("SSL_CERT_FILE")) {
         if (*bundle) {
-            curl_easy_setopt(h, CURLOPT_CAINFO, bundle);
+            Vex::Curl().easy_setopt(h, CURLOPT_CAINFO, bundle);
         }
     }
 
@@ -483,7 +483,7 @@ bool TavrinURLConnection::Configure(std::string& error)
             }
         }
         const std::string line = value.empty() ? header.first + ";" : header.first + ": " + value;
-        fHeaderList = curl_slist_append(fHeaderList, line.c_str());
+        fHeaderList = Vex::Curl().slist_append(fHeaderList, line.c_str());
     }
 
     const bool sendsBody = p.fBodyKind != NetworkRequestParameters::kNoBody &&
@@ -497,8 +497,8 @@ bool TavrinURLConnection::Configure(std::string& error)
                 return false;
             }
             size = p.fRequestBodySize;
-            curl_easy_setopt(h, CURLOPT_READFUNCTION, OnRead);
-            curl_easy_setopt(h, CURLOPT_READDATA, this);
+            Vex::Curl().easy_setopt(h, CURLOPT_READFUNCTION, OnRead);
+            Vex::Curl().easy_setopt(h, CURLOPT_READDATA, this);
         } else {
             if (p.fBodyKind == NetworkRequestParameters::kTextBody && strcasecmp(bodyCharset.c_str(), "UTF-8") != 0) {
                 std::string encoded;
@@ -511,43 +511,43 @@ bool TavrinURLConnection::Configure(std::string& error)
                 fBodyBytes = p.fRequestBody;
             }
             size = (int64_t)fBodyBytes.size();
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, fBodyBytes.data());
+            Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fBodyBytes.data());
         }
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)size);
+        Vex::Curl().easy_setopt(h, CURLOPT_POST, 1L);
+        Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)size);
         char length[64];
         snprintf(length, sizeof length, "Content-Length: %llu", (unsigned long long)size);
-        fHeaderList = curl_slist_append(fHeaderList, length);
+        fHeaderList = Vex::Curl().slist_append(fHeaderList, length);
         if (!IsMethod(p.fMethod, "POST")) {
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, p.fMethod.c_str());
+            Vex::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, p.fMethod.c_str());
         }
         if (!p.FindHeader("Content-Type")) {
-            fHeaderList = curl_slist_append(fHeaderList, "Content-Type:");
+            fHeaderList = Vex::Curl().slist_append(fHeaderList, "Content-Type:");
         }
         if (p.fProgressDirection == kProgressUpload) {
             fNetworkRequestState.fBytesEstimated = size;
         }
     } else if (IsMethod(p.fMethod, "HEAD")) {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        Vex::Curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else if (!IsMethod(p.fMethod, "GET")) {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, p.fMethod.c_str());
+        Vex::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, p.fMethod.c_str());
     }
     // libcurl adds none of its own headers.
     if (!p.FindHeader("Expect")) {
-        fHeaderList = curl_slist_append(fHeaderList, "Expect:");
+        fHeaderList = Vex::Curl().slist_append(fHeaderList, "Expect:");
     }
     if (!p.FindHeader("Accept")) {
-        fHeaderList = curl_slist_append(fHeaderList, "Accept:");
+        fHeaderList = Vex::Curl().slist_append(fHeaderList, "Accept:");
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, fHeaderList);
+    Vex::Curl().easy_setopt(h, CURLOPT_HTTPHEADER, fHeaderList);
 
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    Vex::Curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    Vex::Curl().easy_setopt(h, CURLOPT_HEADERDATA, this);
+    Vex::Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
+    Vex::Curl().easy_setopt(h, CURLOPT_WRITEDATA, this);
+    Vex::Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    Vex::Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Vex::Curl().easy_setopt(h, CURLOPT_XFERINFODATA, this);
     return true;
 }
 

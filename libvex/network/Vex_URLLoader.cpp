@@ -13,7 +13,7 @@ namespace {
 void InitializeCurl()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { Vex::Curl().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 } // namespace
@@ -21,32 +21,32 @@ void InitializeCurl()
 URLLoader::Transfer::Transfer()
 {
     InitializeCurl();
-    fHandle = curl_easy_init();
-    curl_easy_setopt(fHandle, CURLOPT_PRIVATE, this);
+    fHandle = Vex::Curl().easy_init();
+    Vex::Curl().easy_setopt(fHandle, CURLOPT_PRIVATE, this);
 }
 
 URLLoader::Transfer::~Transfer()
 {
-    curl_easy_cleanup(fHandle);
+    Vex::Curl().easy_cleanup(fHandle);
 }
 
 URLLoader::URLLoader() : fMulti(nullptr), fDepth(0)
 {
     InitializeCurl();
-    fMulti = curl_multi_init();
+    fMulti = Vex::Curl().multi_init();
 }
 
 URLLoader::~URLLoader()
 {
     for (Transfer* transfer : fActive) {
-        curl_multi_remove_handle(fMulti, transfer->Handle());
+        Vex::Curl().multi_remove_handle(fMulti, transfer->Handle());
     }
     fActive.clear();
     for (Transfer* transfer : fRetired) {
         delete transfer;
     }
     fRetired.clear();
-    curl_multi_cleanup(fMulti);
+    Vex::Curl().multi_cleanup(fMulti);
 }
 
 bool URLLoader::Start(Transfer* transfer)
@@ -54,7 +54,7 @@ bool URLLoader::Start(Transfer* transfer)
     if (!transfer || !transfer->Handle() || IsActive(transfer)) {
         return false;
     }
-    if (curl_multi_add_handle(fMulti, transfer->Handle()) != CURLM_OK) {
+    if (Vex::Curl().multi_add_handle(fMulti, transfer->Handle()) != CURLM_OK) {
         return false;
     }
     fActive.insert(transfer);
@@ -67,7 +67,7 @@ void URLLoader::Retire(Transfer* transfer)
         return;
     }
     if (fActive.erase(transfer)) {
-        curl_multi_remove_handle(fMulti, transfer->Handle());
+        Vex::Curl().multi_remove_handle(fMulti, transfer->Handle());
     }
     if (fDepth > 0) {
         if (std::find(fRetired.begin(), fRetired.end(), transfer) == fRetired.end()) {
@@ -99,7 +99,7 @@ void URLLoader::Service(int timeoutMs)
         extra.push_back(curl_waitfd{w.fd, CURL_WAIT_POLLIN, 0});
     }
     int ready = 0;
-    curl_multi_poll(fMulti, extra.empty() ? nullptr : extra.data(), (unsigned)extra.size(),
+    Vex::Curl().multi_poll(fMulti, extra.empty() ? nullptr : extra.data(), (unsigned)extra.size(),
                     timeoutMs > 0 ? timeoutMs : 0, &ready);
     for (const curl_waitfd& w : extra) {
         if (!(w.revents & CURL_WAIT_POLLIN)) {
@@ -113,16 +113,16 @@ void URLLoader::Service(int timeoutMs)
     }
 
     int running = 0;
-    curl_multi_perform(fMulti, &running);
+    Vex::Curl().multi_perform(fMulti, &running);
 
     std::map<Transfer*, CURLcode> done;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(fMulti, &queued)) {
+    while (CURLMsg* message = Vex::Curl().multi_info_read(fMulti, &queued)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
         void* owner = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        Vex::Curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
         if (owner) {
             done[static_cast<Transfer*>(owner)] = message->data.result;
         }
@@ -140,8 +140,8 @@ void URLLoader::Service(int timeoutMs)
             continue;
         }
         fActive.erase(transfer);
-        curl_multi_remove_handle(fMulti, transfer->Handle());
-        transfer->Update(true, found->second, curl_easy_strerror(found->second));
+        Vex::Curl().multi_remove_handle(fMulti, transfer->Handle());
+        transfer->Update(true, found->second, Vex::Curl().easy_strerror(found->second));
     }
     Drain();
 }

@@ -5,7 +5,7 @@
 // Lua listener may start or cancel transfers from inside its call.
 #pragma once
 
-#include <curl/curl.h>
+#include "Vex_CurlApi.h"
 
 #include <functional>
 #include <set>

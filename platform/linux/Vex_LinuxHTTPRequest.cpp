@@ -54,17 +54,17 @@ LinuxHTTPRequest::LinuxHTTPRequest(lua_State* L, const char* url, const char* me
 {
     fErrorBuffer[0] = '\0';
     CURL* h = Handle();
-    curl_easy_setopt(h, CURLOPT_URL, fUrl.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, fErrorBuffer);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    Vex::Curl().easy_setopt(h, CURLOPT_URL, fUrl.c_str());
+    Vex::Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    Vex::Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Vex::Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    Vex::Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    Vex::Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, fErrorBuffer);
+    Vex::Curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    Vex::Curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const char* bundle = getenv("SSL_CERT_FILE")) {
         if (*bundle) {
-            curl_easy_setopt(h, CURLOPT_CAINFO, bundle);
+            Vex::Curl().easy_setopt(h, CURLOPT_CAINFO, bundle);
         }
     }
 
@@ -79,7 +79,7 @@ LinuxHTTPRequest::LinuxHTTPRequest(lua_State* L, const char* url, const char* me
                 const char* name = lua_tostring(L, -1);
                 const char* value = lua_tostring(L, -2);
                 if (name && value) {
-                    fHeaders = curl_slist_append(fHeaders, (std::string(name) + ": " + value).c_str());
+                    fHeaders = Vex::Curl().slist_append(fHeaders, (std::string(name) + ": " + value).c_str());
                 }
                 lua_pop(L, 2);
             }
@@ -101,31 +101,31 @@ LinuxHTTPRequest::LinuxHTTPRequest(lua_State* L, const char* url, const char* me
     }
     const std::string verb = method && *method ? method : "GET";
     if (hasBody) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, fBody.data());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)fBody.size());
-        fHeaders = curl_slist_append(fHeaders, "Expect:");
+        Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fBody.data());
+        Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)fBody.size());
+        fHeaders = Vex::Curl().slist_append(fHeaders, "Expect:");
         // A request with a body ends after its timeout, as a whole.
         if (timeout > 0) {
-            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, (long)(timeout * 1000.0));
+            Vex::Curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, (long)(timeout * 1000.0));
         }
     } else {
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+        Vex::Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+        Vex::Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Vex::Curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
     }
     if (strcasecmp(verb.c_str(), "HEAD") == 0) {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        Vex::Curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else if (strcasecmp(verb.c_str(), "GET") != 0 || hasBody) {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
+        Vex::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, fHeaders);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    Vex::Curl().easy_setopt(h, CURLOPT_HTTPHEADER, fHeaders);
+    Vex::Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, OnData);
+    Vex::Curl().easy_setopt(h, CURLOPT_WRITEDATA, this);
 }
 
 LinuxHTTPRequest::~LinuxHTTPRequest()
 {
-    curl_slist_free_all(fHeaders);
+    Vex::Curl().slist_free_all(fHeaders);
     delete fResource;
 }
 
@@ -160,7 +160,7 @@ void LinuxHTTPRequest::Deliver(CURLcode result, const char* errorText)
         return;
     }
     long status = 0;
-    curl_easy_getinfo(Handle(), CURLINFO_RESPONSE_CODE, &status);
+    Vex::Curl().easy_getinfo(Handle(), CURLINFO_RESPONSE_CODE, &status);
     std::string text;
     if (!fFilePath.empty()) {
         std::string error;

@@ -62,9 +62,9 @@ bool StartsWith(const std::string& s, const char* prefix)
 
 bool IsWellFormedURL(const char* text)
 {
-    CURLU* u = curl_url();
-    const bool ok = curl_url_set(u, CURLUPART_URL, text, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-    curl_url_cleanup(u);
+    CURLU* u = Vex::Curl().url();
+    const bool ok = Vex::Curl().url_set(u, CURLUPART_URL, text, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    Vex::Curl().url_cleanup(u);
     return ok;
 }
 
@@ -147,12 +147,12 @@ bool IsInsideGameDirectories(lua_State* L, const std::string& path)
 
 std::string FileURLPath(const std::string& url)
 {
-    CURL* curl = curl_easy_init();
+    CURL* curl = Vex::Curl().easy_init();
     int length = 0;
-    char* decoded = curl_easy_unescape(curl, url.c_str() + 7, (int)url.size() - 7, &length);
+    char* decoded = Vex::Curl().easy_unescape(curl, url.c_str() + 7, (int)url.size() - 7, &length);
     std::string path = decoded ? std::string(decoded, (size_t)length) : std::string();
-    curl_free(decoded);
-    curl_easy_cleanup(curl);
+    Vex::Curl().free(decoded);
+    Vex::Curl().easy_cleanup(curl);
     return path;
 }
 
