@@ -1,12 +1,11 @@
 #include "Vex_LinuxStore.h"
 
+#include "Vex_LinuxICU.h"
+
 #include "lua.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
-#include <unicode/ucurr.h>
-#include <unicode/unum.h>
-#include <unicode/ustring.h>
 
 #include <cmath>
 #include <cstdio>
@@ -210,26 +209,30 @@ const LinuxStoreProduct* LinuxStoreCatalog::Find(const std::string& identifier) 
 
 std::string LinuxLocalizedPrice(double price, const std::string& locale, const std::string& currencyCode)
 {
+    const LinuxICU* icu = LinuxICU::Get();
+    if (!icu) {
+        return std::string();
+    }
     UErrorCode status = U_ZERO_ERROR;
-    UNumberFormat* format = unum_open(UNUM_CURRENCY, nullptr, 0, locale.empty() ? "en_US" : locale.c_str(),
+    UNumberFormat* format = icu->numberFormatOpen(UNUM_CURRENCY, nullptr, 0, locale.empty() ? "en_US" : locale.c_str(),
                                       nullptr, &status);
     if (U_FAILURE(status)) {
         return std::string();
     }
     UChar currency[4] = {0};
     if (currencyCode.size() == 3) {
-        u_charsToUChars(currencyCode.c_str(), currency, 3);
+        icu->charsToUChars(currencyCode.c_str(), currency, 3);
     } else {
-        ucurr_forLocale(locale.c_str(), currency, 4, &status);
+        icu->currencyForLocale(locale.c_str(), currency, 4, &status);
     }
     UChar buffer[128];
     const int32_t length = U_SUCCESS(status)
-                               ? unum_formatDoubleCurrency(format, price, currency, buffer, 128, nullptr, &status)
+                               ? icu->formatDoubleCurrency(format, price, currency, buffer, 128, nullptr, &status)
                                : 0;
-    unum_close(format);
+    icu->numberFormatClose(format);
     char utf8[512];
     int32_t written = 0;
-    if (U_FAILURE(status) || !u_strToUTF8(utf8, sizeof(utf8), &written, buffer, length, &status) ||
+    if (U_FAILURE(status) || !icu->strToUTF8(utf8, sizeof(utf8), &written, buffer, length, &status) ||
         U_FAILURE(status)) {
         return std::string();
     }

@@ -7,6 +7,7 @@
 #include "Vex_ExternalEvents.h"
 #include "Vex_LinuxDialogPainter.h"
 #include "Vex_LinuxFont.h"
+#include "Vex_LinuxICU.h"
 #include "Vex_LinuxTextBitmap.h"
 #include "Vex_LuaLibDisplay.h"
 #include "Vex_LuaLibNative.h"
@@ -21,7 +22,6 @@
 #include "lauxlib.h"
 
 #include <SDL.h>
-#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -561,10 +561,11 @@ bool LinuxTextObject::IsRejected(const std::u16string& text) const
     if (fIsBox || !fNoEmoji) {
         return false;
     }
-    for (size_t i = 0; i < text.size();) {
+    const LinuxICU* icu = LinuxICU::Get();
+    for (size_t i = 0; icu && i < text.size();) {
         UChar32 c;
         U16_NEXT(text.data(), i, text.size(), c);
-        if (u_charType(c) == U_OTHER_SYMBOL) {
+        if (icu->charType(c) == U_OTHER_SYMBOL) {
             return true;
         }
     }
