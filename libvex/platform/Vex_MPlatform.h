@@ -20,6 +20,7 @@ class OperationResult;
 class PlatformAudioPlayer;
 class PlatformAudioRecorder;
 class PlatformBitmap;
+class PlatformCamera;
 class PlatformDisplayObject;
 class PlatformEventSound;
 class PlatformFont;
@@ -219,6 +220,9 @@ public:
     virtual std::string PathForTmpFile(const char* filename) const = 0;
     virtual std::string PathForPluginsFile(const char* filename) const = 0;
     virtual std::string AppendPathComponent(const char* filename, const std::string& directory) const = 0;
+    // 94: a capture for the camera texture, owned by the caller; null when the
+    // platform has no camera.
+    virtual PlatformCamera* CreateCamera() const { return nullptr; }
 
 public:
     // Other names of some of the operations above.

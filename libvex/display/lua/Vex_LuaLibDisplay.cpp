@@ -27,6 +27,8 @@
 #include "Vex_StageObject.h"
 #include "Vex_String.h"
 #include "Vex_StringHash.h"
+#include "Vex_Texture.h"
+#include "Vex_TextureFactory.h"
 
 #include "TavrinLibrary.h"
 #include "TavrinLua.h"
@@ -263,7 +265,9 @@ int SetDefault(lua_State* L)
     } else if (strcmp(key, "preloadTextures") == 0) {
         defaults.SetPreloadTextures(lua_toboolean(L, 2) != 0);
     } else if (strcmp(key, "cameraSource") == 0) {
-        // Chooses the camera of camera paints; nothing here captures video yet.
+        const char* source = lua_tostring(L, 2);
+        display.GetTextureFactory().SetVideoTextureSource(
+            source && strcmp(source, "front") == 0 ? VideoTexture::kFrontCamera : VideoTexture::kCamera);
     } else if (const BooleanDefault* d = FindBooleanDefault(key)) {
         (defaults.*(d->set))(lua_toboolean(L, 2) != 0);
     } else {

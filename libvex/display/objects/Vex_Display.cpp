@@ -159,7 +159,10 @@ bool Display::Initialize(lua_State* L, int configIndex, int orientation)
 
     if (fSurface) {
         fSurface->SetCurrent();
-        fRenderer = new GLRenderer(GetAllocator());
+        GLRenderer* renderer = new GLRenderer(GetAllocator());
+        const MPlatform& platform = fRuntime.Platform();
+        renderer->SetCameraFactory([&platform]() { return platform.CreateCamera(); });
+        fRenderer = renderer;
         fRenderer->Initialize();
         // The renderer owns its observer.
         fRenderer->SetCPUResourceObserver(new CPUResourceTracker);

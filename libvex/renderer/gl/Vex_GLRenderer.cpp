@@ -4,6 +4,7 @@
 #include "Vex_GLGeometry.h"
 #include "Vex_GLProgram.h"
 #include "Vex_GLTexture.h"
+#include "Vex_GLVideoTexture.h"
 
 namespace Vex {
 
@@ -22,8 +23,7 @@ GPUResource* GLRenderer::Create(const CPUResource* resource)
     case CPUResource::kGeometry: return new GLGeometry;
     case CPUResource::kProgram: return new GLProgram;
     case CPUResource::kTexture: return new GLTexture;
-    // No camera on this platform: the video texture is an empty texture.
-    case CPUResource::kVideoTexture: return new GLTexture;
+    case CPUResource::kVideoTexture: return new GLVideoTexture(fCameraFactory);
     default: return nullptr;
     }
 }

@@ -3,7 +3,11 @@
 
 #include "Vex_Renderer.h"
 
+#include <functional>
+
 namespace Vex {
+
+class PlatformCamera;
 
 class GLRenderer : public Renderer {
 public:
@@ -11,6 +15,12 @@ public:
     ~GLRenderer() override;
 
     GPUResource* Create(const CPUResource* resource) override;
+
+    // Makes the camera capture of each camera texture's GL object.
+    void SetCameraFactory(const std::function<PlatformCamera*()>& factory) { fCameraFactory = factory; }
+
+private:
+    std::function<PlatformCamera*()> fCameraFactory;
 };
 
 } // namespace Vex
