@@ -219,6 +219,60 @@ end
 
 -- Helpers of the widget modules ------------------------------------------------
 
+-- Display objects for the widgets' own layout, centred on (x, y) (0, 0 when
+-- the constructor takes no position) in either graphics mode: in 1.0 mode the
+-- display constructors take the top-left corner instead.
+local function centred(object, x, y)
+	if object and isGraphicsV1() then
+		object.x, object.y = x or 0, y or 0
+	end
+	return object
+end
+
+function widget._newRect(parent, x, y, w, h)
+	return centred(display.newRect(parent, x, y, w, h), x, y)
+end
+
+function widget._newRoundedRect(parent, x, y, w, h, radius)
+	return centred(display.newRoundedRect(parent, x, y, w, h, radius), x, y)
+end
+
+function widget._newText(parent, text, x, y, font, size)
+	return centred(display.newText(parent, text, x, y, font, size), x, y)
+end
+
+function widget._newEmbossedText(parent, text, x, y, font, size)
+	return centred(display.newEmbossedText(parent, text, x, y, font, size), x, y)
+end
+
+-- (parent, sheet, frame, w, h) or (parent, file, baseDir, w, h).
+function widget._newImageRect(parent, a, b, w, h)
+	return centred(display.newImageRect(parent, a, b, w, h))
+end
+
+function widget._newImage(parent, file, baseDir)
+	return centred(display.newImage(parent, file, baseDir))
+end
+
+-- A clipping container centred on its origin (quietly in 1.0 mode).
+function widget._newClip(w, h)
+	return isGraphicsV1() and display._newContainer(w, h) or display.newContainer(w, h)
+end
+
+-- A colour of the widgets' own (0 to 1) in the display's colour range; colours
+-- from the game's options are already in it.
+widget._color = function(colour)
+	return widget._themeColor(colour)
+end
+
+-- A sprite's sequence changed, keeping the size the widget gave it (a new
+-- sequence brings its frame's own size).
+function widget._setSequence(sprite, name)
+	local w, h = sprite.width, sprite.height
+	sprite:setSequence(name)
+	sprite.width, sprite.height = w, h
+end
+
 -- The placement options every widget reads.
 function widget._commonOptions(options, defaultId)
 	local opt = {}
@@ -263,6 +317,9 @@ end
 
 -- Places a new widget as the options say.
 function widget._place(object, opt)
+	if isGraphicsV1() then
+		object:setReferencePoint(display.CenterReferencePoint)
+	end
 	local x, y = widget._calculatePosition(object, opt)
 	object.x, object.y = x, y
 	return object

@@ -50,9 +50,9 @@ end
 local function makeLabel(group, view, opt)
 	local label
 	if opt.emboss then
-		label = display.newEmbossedText(group, opt.label, 0, 0, opt.font, opt.fontSize)
+		label = widget._newEmbossedText(group, opt.label, 0, 0, opt.font, opt.fontSize)
 	else
-		label = display.newText(group, opt.label, 0, 0, opt.font, opt.fontSize)
+		label = widget._newText(group, opt.label, 0, 0, opt.font, opt.fontSize)
 	end
 	label._isLabel = true
 	view._label = label
@@ -76,10 +76,10 @@ local function setState(view, state)
 			view._shape:setStrokeColor(unpack(c))
 		end
 	elseif view._kind == "frames" then
-		view._sprite:setSequence(state)
+		widget._setSequence(view._sprite, state)
 	elseif view._kind == "nine" then
 		for _, name in ipairs(NINE) do
-			view._slices[name]:setSequence(state)
+			widget._setSequence(view._slices[name], state)
 		end
 	end
 	if view._label and view._labelColor then
@@ -204,9 +204,9 @@ local function buildFiles(button, view, opt)
 	view._kind = "files"
 	local function image(file)
 		if opt.width and opt.height then
-			return display.newImageRect(button, file, opt.baseDir, opt.width, opt.height)
+			return widget._newImageRect(button, file, opt.baseDir, opt.width, opt.height)
 		end
-		return display.newImage(button, file, opt.baseDir)
+		return widget._newImage(button, file, opt.baseDir)
 	end
 	view._default = image(opt.defaultFile)
 	view._over = image(opt.overFile)
@@ -222,13 +222,13 @@ local function buildShape(button, view, opt)
 	local kind = string.lower(opt.shape)
 	local shape
 	if kind == "roundedrect" or kind == "roundedrectangle" then
-		shape = display.newRoundedRect(button, 0, 0, opt.width or 150, opt.height or 50, opt.cornerRadius or 4)
+		shape = widget._newRoundedRect(button, 0, 0, opt.width or 150, opt.height or 50, opt.cornerRadius or 4)
 	elseif kind == "circle" then
 		shape = display.newCircle(button, 0, 0, opt.radius or 50)
 	elseif kind == "polygon" then
 		shape = display.newPolygon(button, 0, 0, opt.vertices or { -20, -25, 20, 0, -20, 25 })
 	else
-		shape = display.newRect(button, 0, 0, opt.width or 150, opt.height or 50)
+		shape = widget._newRect(button, 0, 0, opt.width or 150, opt.height or 50)
 	end
 	view._shape = shape
 	view._fillColor = opt.fillColor
@@ -273,7 +273,7 @@ function M.new(options, theme)
 	opt.label = options.label or ""
 	local labelColor = colours(options.labelColor, theme.labelColor and {
 		default = widget._themeColor(theme.labelColor.default), over = widget._themeColor(theme.labelColor.over) })
-	opt.labelColor = labelColor or { default = { 0, 0, 0 }, over = { 0, 0, 0 } }
+	opt.labelColor = labelColor or { default = widget._color({ 0, 0, 0 }), over = widget._color({ 0, 0, 0 }) }
 	opt.font = options.font or theme.font or native.systemFont
 	opt.fontSize = options.fontSize or theme.fontSize or 14
 	opt.labelAlign = options.labelAlign or "center"
@@ -286,7 +286,7 @@ function M.new(options, theme)
 	opt.onPress, opt.onRelease, opt.onEvent = options.onPress, options.onRelease, options.onEvent
 	opt.alphaFade = theme.alphaFade or false
 	opt.shape, opt.cornerRadius, opt.radius, opt.vertices = options.shape, options.cornerRadius, options.radius, options.vertices
-	opt.fillColor = colours(options.fillColor) or { default = { 1, 1, 1 }, over = { 0.8, 0.8, 0.8 } }
+	opt.fillColor = colours(options.fillColor) or { default = widget._color({ 1, 1, 1 }), over = widget._color({ 0.8, 0.8, 0.8 }) }
 	opt.strokeColor = colours(options.strokeColor)
 	opt.strokeWidth = options.strokeWidth
 	opt.textOnly = options.textOnly

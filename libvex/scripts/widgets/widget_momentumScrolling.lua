@@ -325,9 +325,9 @@ function M.createScrollBar(view, options)
 	local visible = view._height or 0
 	local content = max(view._scrollHeight or visible, 1)
 	local height = max(frameHeight * 2 + 1, floor(visible * visible / content))
-	local t = display.newImageRect(bar, sheet, top, frameWidth, frameHeight)
-	local m = display.newImageRect(bar, sheet, middle, frameWidth, max(1, height - 2 * frameHeight))
-	local b = display.newImageRect(bar, sheet, bottom, frameWidth, frameHeight)
+	local t = widget._newImageRect(bar, sheet, top, frameWidth, frameHeight)
+	local m = widget._newImageRect(bar, sheet, middle, frameWidth, max(1, height - 2 * frameHeight))
+	local b = widget._newImageRect(bar, sheet, bottom, frameWidth, frameHeight)
 	t.y = frameHeight * 0.5
 	m.y = frameHeight + m.height * 0.5
 	b.y = height - frameHeight * 0.5

@@ -37,9 +37,9 @@ function M.new(options, theme)
 	opt.columns = options.columns or {}
 	opt.font = options.font or theme.font or (resizable and native.systemFont or native.systemFontBold)
 	opt.fontSize = options.fontSize or theme.fontSize or (resizable and 20 or 22)
-	opt.fontColor = options.fontColor or (theme.fontColor and widget._themeColor(theme.fontColor)) or { 0.6, 0.6, 0.6 }
-	opt.fontColorSelected = options.fontColorSelected or (theme.fontColorSelected and widget._themeColor(theme.fontColorSelected)) or { 0, 0, 0 }
-	opt.columnColor = options.columnColor or (theme.columnColor and widget._themeColor(theme.columnColor)) or { 1, 1, 1 }
+	opt.fontColor = options.fontColor or (theme.fontColor and widget._themeColor(theme.fontColor)) or widget._color({ 0.6, 0.6, 0.6 })
+	opt.fontColorSelected = options.fontColorSelected or (theme.fontColorSelected and widget._themeColor(theme.fontColorSelected)) or widget._color({ 0, 0, 0 })
+	opt.columnColor = options.columnColor or (theme.columnColor and widget._themeColor(theme.columnColor)) or widget._color({ 1, 1, 1 })
 	opt.onValueSelected = options.onValueSelected
 	opt.middleSpanOffset = options.middleSpanOffset or theme.middleSpanOffset or 0
 	local rowHeight, borderPadding
@@ -62,7 +62,7 @@ function M.new(options, theme)
 	local picker = widget._new({ left = opt.left, top = opt.top, id = opt.id, baseDir = opt.baseDir, widgetType = "pickerWheel" })
 	local W, H = opt.width, opt.height
 	local innerW, innerH = W - 2 * borderPadding, H - 2 * borderPadding
-	local background = display.newImageRect(picker, sheet, frame("backgroundFrame"), innerW, innerH)
+	local background = widget._newImageRect(picker, sheet, frame("backgroundFrame"), innerW, innerH)
 
 	-- Column widths: as given, the rest shared by the others.
 	local columns = opt.columns
@@ -120,7 +120,7 @@ function M.new(options, theme)
 			onRowRender = function(event)
 				local row = event.row
 				local text = tostring(labels[row.index] or "")
-				local label = display.newText(row, text, 0, rowHeight * 0.5, opt.font, opt.fontSize)
+				local label = widget._newText(row, text, 0, rowHeight * 0.5, opt.font, opt.fontSize)
 				if align == "left" then
 					label.anchorX = 0
 					label.x = 10
@@ -162,23 +162,23 @@ function M.new(options, theme)
 		select(ci, start, false)
 		x = x + width
 		if ci < #columns then
-			local separator = display.newImageRect(picker, sheet, frame("seperatorFrame"),
+			local separator = widget._newImageRect(picker, sheet, frame("seperatorFrame"),
 				theme.seperatorFrameWidth or 2, innerH)
 			separator.x = x
 		end
 	end
 
 	-- The selection band and the frame around the wheel.
-	local overlay = display.newImageRect(picker, sheet, frame("overlayFrame"), innerW, innerH)
+	local overlay = widget._newImageRect(picker, sheet, frame("overlayFrame"), innerW, innerH)
 	if resizable then
 		local fadeH = min(innerH * 0.25, 40)
-		local top = display.newImageRect(picker, sheet, frame("topFadeFrame"), innerW, fadeH)
+		local top = widget._newImageRect(picker, sheet, frame("topFadeFrame"), innerW, fadeH)
 		top.y = -innerH * 0.5 + fadeH * 0.5
-		local bottom = display.newImageRect(picker, sheet, frame("bottomFadeFrame"), innerW, fadeH)
+		local bottom = widget._newImageRect(picker, sheet, frame("bottomFadeFrame"), innerW, fadeH)
 		bottom.y = innerH * 0.5 - fadeH * 0.5
-		local spanTop = display.newImageRect(picker, sheet, frame("middleSpanTopFrame"), innerW, 2)
+		local spanTop = widget._newImageRect(picker, sheet, frame("middleSpanTopFrame"), innerW, 2)
 		spanTop.y = -innerH * 0.5 + pad
-		local spanBottom = display.newImageRect(picker, sheet, frame("middleSpanBottomFrame"), innerW, 2)
+		local spanBottom = widget._newImageRect(picker, sheet, frame("middleSpanBottomFrame"), innerW, 2)
 		spanBottom.y = -innerH * 0.5 + pad + rowHeight
 		overlay.isVisible = false
 		local b = theme.borderFrameWidth or 8
@@ -191,7 +191,7 @@ function M.new(options, theme)
 		for _, p in ipairs(pieces) do
 			local f = frame(p[1])
 			if f then
-				local piece = display.newImageRect(picker, sheet, f, max(0.01, p[4]), max(0.01, p[5]))
+				local piece = widget._newImageRect(picker, sheet, f, max(0.01, p[4]), max(0.01, p[5]))
 				piece.x, piece.y = p[2], p[3]
 			end
 		end

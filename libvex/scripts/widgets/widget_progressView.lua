@@ -35,14 +35,14 @@ function M.new(options, theme)
 	local function frame(key)
 		return widget._frame(options, theme, key)
 	end
-	local outerLeft = display.newImageRect(progressView, sheet, frame("fillOuterLeftFrame"), outerWidth, outerHeight)
-	local outerMiddle = display.newImageRect(progressView, sheet, frame("fillOuterMiddleFrame"), outerWidth, outerHeight)
-	local outerRight = display.newImageRect(progressView, sheet, frame("fillOuterRightFrame"), outerWidth, outerHeight)
+	local outerLeft = widget._newImageRect(progressView, sheet, frame("fillOuterLeftFrame"), outerWidth, outerHeight)
+	local outerMiddle = widget._newImageRect(progressView, sheet, frame("fillOuterMiddleFrame"), outerWidth, outerHeight)
+	local outerRight = widget._newImageRect(progressView, sheet, frame("fillOuterRightFrame"), outerWidth, outerHeight)
 	local fill = display.newGroup()
 	progressView:insert(fill)
-	local innerLeft = display.newImageRect(fill, sheet, frame("fillInnerLeftFrame"), fillWidth, fillHeight)
-	local innerMiddle = display.newImageRect(fill, sheet, frame("fillInnerMiddleFrame"), fillWidth, fillHeight)
-	local innerRight = display.newImageRect(fill, sheet, frame("fillInnerRightFrame"), fillWidth, fillHeight)
+	local innerLeft = widget._newImageRect(fill, sheet, frame("fillInnerLeftFrame"), fillWidth, fillHeight)
+	local innerMiddle = widget._newImageRect(fill, sheet, frame("fillInnerMiddleFrame"), fillWidth, fillHeight)
+	local innerRight = widget._newImageRect(fill, sheet, frame("fillInnerRightFrame"), fillWidth, fillHeight)
 	view._fill, view._fillMiddle = fill, innerMiddle
 
 	-- The fill's left end stays put; its middle stretches to the progress.

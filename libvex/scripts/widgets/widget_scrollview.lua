@@ -56,7 +56,7 @@ function M.new(options)
 	opt.id = options.id or "widget_scrollView"
 	opt.baseDir = options.baseDir or system.ResourceDirectory
 	opt.hideBackground = options.hideBackground or false
-	opt.backgroundColor = options.backgroundColor or { 1, 1, 1, 1 }
+	opt.backgroundColor = options.backgroundColor or widget._color({ 1, 1, 1, 1 })
 	opt.topPadding, opt.bottomPadding = options.topPadding or 0, options.bottomPadding or 0
 	opt.leftPadding, opt.rightPadding = options.leftPadding or 0, options.rightPadding or 0
 	opt.horizontalScrollDisabled = options.horizontalScrollDisabled or false
@@ -80,10 +80,19 @@ function M.new(options)
 		id = opt.id, baseDir = opt.baseDir, widgetType = "scrollView" })
 	scrollView._timers = {}
 	scrollView._isLocked = opt.isLocked
+	-- In 1.0 mode the scrolled group's origin is the top-left corner of the
+	-- visible area (the container clips around its centre).
+	local holder = scrollView
+	if v1 then
+		holder = display.newGroup()
+		scrollView:insert(holder)
+		holder.x, holder.y = -opt.width * 0.5, -opt.height * 0.5
+	end
+	scrollView._holder = holder
 	local view = display.newGroup()
-	scrollView:insert(view)
+	holder:insert(view)
 	local fixed = display.newGroup()
-	scrollView:insert(fixed)
+	holder:insert(fixed)
 	local ox, oy = v1 and 0 or -opt.width * 0.5, v1 and 0 or -opt.height * 0.5
 	view.x, view.y = ox + opt.leftPadding, oy + opt.topPadding
 	view._offsetX, view._offsetY = ox, oy
@@ -91,7 +100,7 @@ function M.new(options)
 		fixed.x, fixed.y = ox, oy
 	end
 
-	local background = display.newRect(view, opt.width * 0.5, opt.height * 0.5, opt.width, opt.height)
+	local background = widget._newRect(view, opt.width * 0.5, opt.height * 0.5, opt.width, opt.height)
 	background:setFillColor(unpack(opt.backgroundColor))
 	if opt.hideBackground then
 		background.isVisible = false
@@ -299,6 +308,9 @@ function M.new(options)
 		local x, y = self:getContentPosition()
 		ox, oy = v1 and 0 or -w * 0.5, v1 and 0 or -h * 0.5
 		view._offsetX, view._offsetY = ox, oy
+		if v1 then
+			holder.x, holder.y = -w * 0.5, -h * 0.5
+		end
 		if not v1 then
 			fixed.x, fixed.y = ox, oy
 		end
@@ -430,6 +442,15 @@ function M.new(options)
 		if view._scrollBar then
 			display.remove(view._scrollBar)
 			view._scrollBar = nil
+		end
+	end
+
+	-- maskFile: a mask over the whole view, centred on it, at the file's size.
+	if options.maskFile then
+		local mask = graphics.newMask(options.maskFile, opt.baseDir)
+		if mask then
+			scrollView:setMask(mask)
+			scrollView._mask = mask
 		end
 	end
 

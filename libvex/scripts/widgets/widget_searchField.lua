@@ -34,14 +34,14 @@ function M.new(options, theme)
 
 	local field = widget._new({ left = opt.left, top = opt.top, id = opt.id, baseDir = opt.baseDir, widgetType = "searchField" })
 	local W = opt.width
-	local left = display.newImageRect(field, sheet, frame("leftFrame"), edgeWidth, edgeHeight)
+	local left = widget._newImageRect(field, sheet, frame("leftFrame"), edgeWidth, edgeHeight)
 	left.x = -W * 0.5 + edgeWidth * 0.5
-	local middle = display.newImageRect(field, sheet, frame("middleFrame"), math.max(0.01, W - 2 * edgeWidth), edgeHeight)
-	local right = display.newImageRect(field, sheet, frame("rightFrame"), edgeWidth, edgeHeight)
+	local middle = widget._newImageRect(field, sheet, frame("middleFrame"), math.max(0.01, W - 2 * edgeWidth), edgeHeight)
+	local right = widget._newImageRect(field, sheet, frame("rightFrame"), edgeWidth, edgeHeight)
 	right.x = W * 0.5 - edgeWidth * 0.5
-	local glass = display.newImageRect(field, sheet, frame("magnifyingGlassFrame"), glassW, glassH)
+	local glass = widget._newImageRect(field, sheet, frame("magnifyingGlassFrame"), glassW, glassH)
 	glass.x = left.x + 2
-	local cancel = display.newImageRect(field, sheet, frame("cancelFrame"), cancelW, cancelH)
+	local cancel = widget._newImageRect(field, sheet, frame("cancelFrame"), cancelW, cancelH)
 	cancel.x, cancel.y = right.x - 2 + cancelX, cancelY
 	cancel.isVisible = false
 

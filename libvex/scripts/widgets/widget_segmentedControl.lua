@@ -21,7 +21,7 @@ function M.new(options, theme)
 	opt.labelFont = options.labelFont or theme.labelFont or native.systemFont
 	local themeColor = theme.labelColor and { default = widget._themeColor(theme.labelColor.default),
 		over = widget._themeColor(theme.labelColor.over) }
-	opt.labelColor = options.labelColor or themeColor or { default = { 0, 0, 0 }, over = { 1, 1, 1 } }
+	opt.labelColor = options.labelColor or themeColor or { default = widget._color({ 0, 0, 0 }), over = widget._color({ 1, 1, 1 }) }
 	opt.labelColor.over = opt.labelColor.over or opt.labelColor.default
 	opt.emboss = options.emboss
 	if opt.emboss == nil then
@@ -50,7 +50,7 @@ function M.new(options, theme)
 	-- Each segment: an end cap (first and last) and a stretched middle, in
 	-- its normal and selected look.
 	local function image(key, w, x)
-		local object = display.newImageRect(control, sheet, frame(key), w, frameHeight)
+		local object = widget._newImageRect(control, sheet, frame(key), w, frameHeight)
 		object.x = x
 		return object
 	end
@@ -77,16 +77,16 @@ function M.new(options, theme)
 		view._segments[i] = seg
 	end
 	for i = 1, count - 1 do
-		local divider = display.newImageRect(control, sheet, frame("dividerFrame"), dividerWidth, dividerHeight)
+		local divider = widget._newImageRect(control, sheet, frame("dividerFrame"), dividerWidth, dividerHeight)
 		divider.x = -total * 0.5 + i * opt.segmentWidth
 	end
 	for i = 1, count do
 		local x = -total * 0.5 + (i - 0.5) * opt.segmentWidth + opt.labelXOffset
 		local label
 		if opt.emboss then
-			label = display.newEmbossedText(control, opt.segments[i], x, opt.labelYOffset, opt.labelFont, opt.labelSize)
+			label = widget._newEmbossedText(control, opt.segments[i], x, opt.labelYOffset, opt.labelFont, opt.labelSize)
 		else
-			label = display.newText(control, opt.segments[i], x, opt.labelYOffset, opt.labelFont, opt.labelSize)
+			label = widget._newText(control, opt.segments[i], x, opt.labelYOffset, opt.labelFont, opt.labelSize)
 		end
 		view._labels[i] = label
 	end

@@ -73,12 +73,12 @@ function M.new(options, theme)
 	local L = view._length
 	-- A fixed hit area, so that the bounds do not follow the handle.
 	local thickness = max(frameHeight, handleHeight, handleWidth)
-	local area = vertical and display.newRect(slider, 0, 0, thickness, L + handleHeight)
-		or display.newRect(slider, 0, 0, L + handleWidth, thickness)
+	local area = vertical and widget._newRect(slider, 0, 0, thickness, L + handleHeight)
+		or widget._newRect(slider, 0, 0, L + handleWidth, thickness)
 	area.isVisible = false
 	area.isHitTestable = true
 	local function piece(key, themeKey, w, h, x, y)
-		local image = display.newImageRect(slider, sheet, widget._frame(options, theme, key, themeKey), w, h)
+		local image = widget._newImageRect(slider, sheet, widget._frame(options, theme, key, themeKey), w, h)
 		image.x, image.y = x, y
 		return image
 	end

@@ -29,7 +29,7 @@ function M.new(options, theme)
 		image = display.newSprite(spinner, sheet, { name = "spin", start = startFrame, count = opt.count, time = opt.time })
 		image.width, image.height = opt.width, opt.height
 	else
-		image = display.newImageRect(spinner, sheet, startFrame, opt.width, opt.height)
+		image = widget._newImageRect(spinner, sheet, startFrame, opt.width, opt.height)
 	end
 	local view = { _image = image, _deltaAngle = opt.deltaAngle, _incrementEvery = opt.incrementEvery }
 	spinner._view = view

@@ -46,11 +46,11 @@ function M.new(options, theme)
 
 	local function restingLook()
 		if view._max and view._value >= view._max then
-			sprite:setSequence("noPlus")
+			widget._setSequence(sprite, "noPlus")
 		elseif view._value <= view._min then
-			sprite:setSequence("noMinus")
+			widget._setSequence(sprite, "noMinus")
 		else
-			sprite:setSequence("default")
+			widget._setSequence(sprite, "default")
 		end
 	end
 	restingLook()
@@ -73,7 +73,7 @@ function M.new(options, theme)
 			end
 			view._value = view._value + 1
 			stepper.value = view._value
-			sprite:setSequence("plusActive")
+			widget._setSequence(sprite, "plusActive")
 			dispatch(event, "increment")
 		else
 			if view._value <= view._min then
@@ -82,7 +82,7 @@ function M.new(options, theme)
 			end
 			view._value = view._value - 1
 			stepper.value = view._value
-			sprite:setSequence("minusActive")
+			widget._setSequence(sprite, "minusActive")
 			dispatch(event, "decrement")
 		end
 	end

@@ -46,7 +46,7 @@ local function applyState(switch, isOn, animated, onComplete)
 	if view._style == "onOff" then
 		showOnOff(view, isOn, animated, onComplete)
 	else
-		view._sprite:setSequence(isOn and "on" or "off")
+		widget._setSequence(view._sprite, isOn and "on" or "off")
 		if onComplete then
 			onComplete()
 		end
@@ -77,7 +77,7 @@ local function touch(switch, event)
 		view._startX = event.x
 		view._dragged = false
 		if view._style == "onOff" and view._handle then
-			view._handle:setSequence("over")
+			widget._setSequence(view._handle, "over")
 			view._startSlide = view._sliding.x
 		end
 		if view._onPress and not view._onEvent then
@@ -98,7 +98,7 @@ local function touch(switch, event)
 			display.getCurrentStage():setFocus(switch, nil)
 			view._isFocus = false
 			if view._handle then
-				view._handle:setSequence("default")
+				widget._setSequence(view._handle, "default")
 			end
 			local inside = widget._isWithinBounds(switch, event)
 			if phase == "ended" and (inside or view._dragged) then
@@ -159,7 +159,7 @@ function M.new(options, theme)
 		local handleOverFrame = widget._frame(options, theme, "onOffHandleOverFrame", "handleOverFrame") or handleFrame
 		-- The sliding background is clipped to the overlay's size (so the
 		-- switch measures that) and rounded by the mask.
-		local frameBox = display.newContainer(view._overlayWidth, view._overlayHeight)
+		local frameBox = widget._newClip(view._overlayWidth, view._overlayHeight)
 		switch:insert(frameBox)
 		local clip = display.newGroup()
 		frameBox:insert(clip)
@@ -168,7 +168,7 @@ function M.new(options, theme)
 		if opt.offDirection == "left" then
 			clip.xScale = -1
 		end
-		local bg = display.newImageRect(sliding, sheet, bgFrame, view._backgroundWidth, view._backgroundHeight)
+		local bg = widget._newImageRect(sliding, sheet, bgFrame, view._backgroundWidth, view._backgroundHeight)
 		local h = view._overlayHeight
 		local handle = display.newSprite(sliding, sheet, {
 			{ name = "default", start = handleFrame, count = 1 },
@@ -186,7 +186,7 @@ function M.new(options, theme)
 				clip.maskScaleY = view._overlayHeight / 32
 			end
 		end
-		local overlay = display.newImageRect(switch, sheet, overlayFrame, view._overlayWidth, view._overlayHeight)
+		local overlay = widget._newImageRect(switch, sheet, overlayFrame, view._overlayWidth, view._overlayHeight)
 		view._sliding, view._handle, view._background, view._overlay, view._clip = sliding, handle, bg, overlay, clip
 	else
 		local frameOff = widget._frame(options, theme, "frameOff")
@@ -214,7 +214,7 @@ function M.new(options, theme)
 	function switch:_loseFocus()
 		view._isFocus = false
 		if view._handle then
-			view._handle:setSequence("default")
+			widget._setSequence(view._handle, "default")
 		end
 	end
 

@@ -42,9 +42,9 @@ function M.new(options, theme)
 	local W, H = opt.width, opt.height
 	local function image(fileKey, frameKey, w, h)
 		if files then
-			return display.newImageRect(bar, options[fileKey], opt.baseDir, w, h)
+			return widget._newImageRect(bar, options[fileKey], opt.baseDir, w, h)
 		end
-		return display.newImageRect(bar, sheet, widget._frame(options, theme, frameKey), w, h)
+		return widget._newImageRect(bar, sheet, widget._frame(options, theme, frameKey), w, h)
 	end
 	local background = image("backgroundFile", "backgroundFrame", W, H)
 	selWidth = selWidth or 10
@@ -71,21 +71,21 @@ function M.new(options, theme)
 		button.id = b.id or i
 		button._index = i
 		button._onPress = b.onPress
-		local hit = display.newRect(button, 0, 0, spacing, H)
+		local hit = widget._newRect(button, 0, 0, spacing, H)
 		hit.isVisible = false
 		hit.isHitTestable = true
 		local iconHeight = 0
 		if b.defaultFile then
 			local w, h = b.width or 32, b.height or 32
-			button._default = display.newImageRect(button, b.defaultFile, b.baseDir or opt.baseDir, w, h)
-			button._over = display.newImageRect(button, b.overFile or b.defaultFile, b.baseDir or opt.baseDir, w, h)
+			button._default = widget._newImageRect(button, b.defaultFile, b.baseDir or opt.baseDir, w, h)
+			button._over = widget._newImageRect(button, b.overFile or b.defaultFile, b.baseDir or opt.baseDir, w, h)
 			iconHeight = h
 		end
-		local colour = b.labelColor or themeColor or { default = { 0, 0, 0 }, over = { 0, 0, 0 } }
+		local colour = b.labelColor or themeColor or { default = widget._color({ 0, 0, 0 }), over = widget._color({ 0, 0, 0 }) }
 		colour.over = colour.over or colour.default
 		button._labelColor = colour
 		if b.label then
-			button._label = display.newText(button, b.label, 0, 0, b.font or font, b.size or size)
+			button._label = widget._newText(button, b.label, 0, 0, b.font or font, b.size or size)
 		end
 		-- The icon above the label, the pair centred in the bar.
 		local labelHeight = button._label and button._label.contentHeight or 0

@@ -37,11 +37,11 @@ function M.new(options, theme)
 	opt.noLines = options.noLines or false
 	opt.rowTouchDelay = options.rowTouchDelay or 110
 	local themeBack = theme.backgroundColor and widget._themeColor(theme.backgroundColor)
-	local backgroundColor = options.backgroundColor or themeBack or { 1, 1, 1, 1 }
-	local lineColor = theme.lineColor and widget._themeColor(theme.lineColor) or { 0.88, 0.88, 0.88 }
-	local categoryColor = theme.categoryColor and widget._themeColor(theme.categoryColor) or { 0.9, 0.9, 0.92 }
+	local backgroundColor = options.backgroundColor or themeBack or widget._color({ 1, 1, 1, 1 })
+	local lineColor = theme.lineColor and widget._themeColor(theme.lineColor) or widget._color({ 0.88, 0.88, 0.88 })
+	local categoryColor = theme.categoryColor and widget._themeColor(theme.categoryColor) or widget._color({ 0.9, 0.9, 0.92 })
 	local rowColor = theme.rowColor and { default = widget._themeColor(theme.rowColor.default),
-		over = widget._themeColor(theme.rowColor.over) } or { default = { 1, 1, 1 }, over = { 0.85, 0.85, 0.87 } }
+		over = widget._themeColor(theme.rowColor.over) } or { default = widget._color({ 1, 1, 1 }), over = widget._color({ 0.85, 0.85, 0.87 }) }
 
 	local onRowRender, onRowUpdate, onRowTouch = options.onRowRender, options.onRowUpdate, options.onRowTouch
 	local userListener = options.listener
@@ -117,10 +117,10 @@ function M.new(options, theme)
 		row.y = top
 		row.index, row.id, row.params, row.isCategory = r.index, r.id, r.params, r.isCategory
 		row._record = r
-		local bg = display.newRect(row, W * 0.5, r.height * 0.5, W, r.height)
+		local bg = widget._newRect(row, W * 0.5, r.height * 0.5, W, r.height)
 		row._background = bg
 		if not opt.noLines and not r.isCategory then
-			local line = display.newRect(row, W * 0.5, r.height - 0.5, W, 1)
+			local line = widget._newRect(row, W * 0.5, r.height - 0.5, W, 1)
 			line:setFillColor(unpack(r.lineColor))
 			row._line = line
 		end
@@ -131,6 +131,24 @@ function M.new(options, theme)
 		if onRowRender then
 			onRowRender({ name = "rowRender", row = row, target = tableView })
 		end
+		return row
+	end
+
+	-- A row made again (back in sight, or reloaded) or changed while in sight.
+	local function rowUpdate(row)
+		if onRowUpdate then
+			onRowUpdate({ name = "rowUpdate", row = row, target = tableView })
+		end
+	end
+
+	-- A row of the list in sight; rows made before are updated after rendering.
+	local function showRecord(r)
+		local row = makeRow(r, collector, r.top)
+		rendered[r] = row
+		if r.wasRendered then
+			rowUpdate(row)
+		end
+		r.wasRendered = true
 		return row
 	end
 
@@ -148,14 +166,18 @@ function M.new(options, theme)
 			local inSight = r.top + r.height >= from and r.top <= to
 			local row = rendered[r]
 			if inSight and not row then
-				rendered[r] = makeRow(r, collector, r.top)
+				showRecord(r)
 			elseif row and not inSight and not row._deleting then
 				rendered[r] = nil
 				row:removeSelf()
 			elseif row then
+				local moved = row.index ~= r.index
 				row.index = r.index
 				if not row._moving then
 					row.y = r.top
+				end
+				if moved then
+					rowUpdate(row)
 				end
 			end
 		end
@@ -438,6 +460,7 @@ function M.new(options, theme)
 			local row = rendered[r]
 			if row then
 				paintRow(row, "default")
+				rowUpdate(row)
 			end
 		end
 	end
@@ -460,9 +483,6 @@ function M.new(options, theme)
 		scrollFinalize(self)
 	end
 
-	if onRowUpdate then
-		tableView._onRowUpdate = onRowUpdate
-	end
 	tableView:updateScrollAreaSize()
 	return tableView
 end

@@ -77,6 +77,15 @@ try("theme without data", {})
 package.preload.nodata_theme = function() return { button = { data = "widget_theme_ios7_sheet" } } end
 widget.setTheme("nodata_theme")
 try("theme without sheet", {})
+-- A button of the game's own files skips the theme checks: nine-slice frames
+-- without any sheet are refused by the button itself.
+local nineFile = { defaultFile = "x.png", width = 100, height = 40 }
+for k, v in pairs(nine) do
+    if k:find("Frame$") then
+        nineFile[k] = v
+    end
+end
+try("nine frames and a file, no sheet", nineFile)
 widget.theme = nil
 try("no theme, no data", {})
 try("no theme, no sheet", { data = "x" })

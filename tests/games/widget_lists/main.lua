@@ -3,6 +3,12 @@
 -- category that stays at the top, the deletion warnings, picker values.
 local widget = require("widget")
 
+UPDATED = {}
+local function updated(when)
+    print("T: rows updated " .. when .. ": " .. table.concat(UPDATED, " "))
+    UPDATED = {}
+end
+
 local list = widget.newTableView({
     left = 0, top = 0, width = 320, height = 200, rowTouchDelay = 110,
     onRowRender = function(event)
@@ -12,7 +18,11 @@ local list = widget.newTableView({
     onRowTouch = function(event)
         print(string.format("T: row %d %s", event.target.index, event.phase))
     end,
+    onRowUpdate = function(event)
+        UPDATED[#UPDATED + 1] = event.row.index .. (event.name == "rowUpdate" and event.target == LIST and "" or "?")
+    end,
 })
+LIST = list
 for i = 1, 100 do
     list:insertRow({ isCategory = i == 1 or i == 11, params = { n = i } })
 end
@@ -44,7 +54,10 @@ end
 print("T: picker starts at " .. values())
 
 local frames = {
-    [2] = function() print("T: rows " .. rendered()) end,
+    [2] = function()
+        print("T: rows " .. rendered())
+        updated("at the start")
+    end,
     [26] = function()
         local _, y = list:getContentPosition()
         print(string.format("T: scrolled to y<-100 %s, rows %s", tostring(y < -100), rendered()))
@@ -52,15 +65,25 @@ local frames = {
         print("T: category at the top: " .. tostring(sticky and sticky.index))
         list:deleteRow(8)
     end,
+    [44] = function() updated("while scrolling down") end,
     [45] = function()
         list:scrollToPosition({ y = 0, time = 0 })
     end,
+    [46] = function() updated("back at the top") end,
     [47] = function()
         list:deleteRow(1)
         list:deleteRow(3)
         list:deleteRow(4)
     end,
-    [55] = function() print("T: after deleting row 3: " .. list:getNumRows() .. " rows, row 3 is #" .. list:getRowAtIndex(3).params.n) end,
+    [55] = function()
+        print("T: after deleting row 3: " .. list:getNumRows() .. " rows, row 3 is #" .. list:getRowAtIndex(3).params.n)
+        updated("closing up")
+        list:setRowColor(2, { 1, 0, 0 })
+        list:setRowColor(60, { 1, 0, 0 })
+        updated("by setRowColor")
+        list:reloadData()
+        updated("by reloadData")
+    end,
     [56] = function() picker:scrollToIndex(1, 5) end,
     [57] = function() print("T: after scrollToIndex " .. values()) end,
     [80] = function() print("T: picker after the drag " .. values()) end,

@@ -17,7 +17,8 @@ TEST_P(WidgetGame, PrintsWhatItExpects)
 }
 
 const char* const kGames[] = {
-    "widget_button", "widget_scrollview", "widget_controls", "widget_lists", "widget_choices", "widget_themes",
+    "widget_button", "widget_scrollview", "widget_controls", "widget_lists",
+    "widget_choices", "widget_themes", "widget_layout", "widget_layout_v1",
 };
 
 INSTANTIATE_TEST_SUITE_P(WidgetGames, WidgetGame, ::testing::ValuesIn(kGames),

@@ -1,0 +1,1 @@
+require("widget_layout")
