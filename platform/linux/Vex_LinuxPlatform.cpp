@@ -33,6 +33,9 @@
 #include "lua.h"
 
 #include <cerrno>
+#include "Vex_LinuxWebView.h"
+#include "Vex_PlatformWebPopup.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -91,6 +94,8 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
         fPreferenceStore = new LinuxPreferenceStore(fDataDir + "/Library/Application Support/" +
                                                     LinuxPreferenceStore::kFileName);
     }
+    LinuxWebEngine::Configure(context && !context->IsHeadless() ? context->GetWindow() : nullptr,
+                              fDataDir.empty() ? std::string() : fDataDir + "/Library/WebKit");
     const size_t slash = fResourceDir.find_last_of('/');
     fDevice = new LinuxDevice(*this);
     fSystemInfo = new LinuxSystemInfo(*this, slash == std::string::npos ? fResourceDir : fResourceDir.substr(slash + 1));
@@ -98,6 +103,7 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
 
 LinuxPlatform::~LinuxPlatform()
 {
+    fWebPopup.reset();
     delete fAudioPlayer;
     delete fSoundService;
     delete fSystemInfo;
@@ -639,7 +645,13 @@ void LinuxPlatform::GetSafeAreaInsetsPixels(float& top, float& left, float& bott
     top = left = bottom = right = 0.f;
 }
 
-PlatformWebPopup* LinuxPlatform::GetWebPopup() const { return nullptr; }
+PlatformWebPopup* LinuxPlatform::GetWebPopup() const
+{
+    if (!fWebPopup && LinuxWebEngine::Get()) {
+        fWebPopup.reset(new LinuxWebPopup(*this));
+    }
+    return fWebPopup.get();
+}
 PlatformDisplayObject* LinuxPlatform::CreateNativeTextBox(const Rect& bounds) const
 {
     return new LinuxTextObject(bounds, true, *this, fPointScale);
@@ -653,7 +665,10 @@ void LinuxPlatform::SetKeyboardFocus(PlatformDisplayObject* textObject) const
     LinuxTextObject::SetFocus(dynamic_cast<LinuxTextObject*>(textObject));
 }
 PlatformDisplayObject* LinuxPlatform::CreateNativeMapView(const Rect&) const { return nullptr; }
-PlatformDisplayObject* LinuxPlatform::CreateNativeWebView(const Rect&) const { return nullptr; }
+PlatformDisplayObject* LinuxPlatform::CreateNativeWebView(const Rect& bounds) const
+{
+    return LinuxWebEngine::Get() ? new LinuxWebView(bounds, *this) : nullptr;
+}
 PlatformDisplayObject* LinuxPlatform::CreateNativeVideo(const Rect&) const { return nullptr; }
 void* LinuxPlatform::Reserved49() const { return nullptr; }
 // The standard label size in points times the view's pixels per point.

@@ -255,6 +255,7 @@ private:
     // The media library's sounds: made on first use.
     mutable LinuxSoundService* fSoundService;
     mutable LinuxAudioPlayer* fAudioPlayer;
+    mutable std::unique_ptr<PlatformWebPopup> fWebPopup;
 };
 
 } // namespace Vex

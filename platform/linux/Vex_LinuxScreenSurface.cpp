@@ -4,6 +4,7 @@
 #include "Vex_LinuxDialogs.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxTextObject.h"
+#include "Vex_LinuxWebView.h"
 
 #include <GLES2/gl2.h>
 
@@ -32,6 +33,7 @@ void LinuxScreenSurface::Flush() const
         }
         LinuxTextObject::PaintAll(*fViewPainter, fContext.Width(), fContext.Height());
     }
+    LinuxWebView::PlaceAll();
     if (fDialogs) {
         fDialogs->Paint(fContext.Width(), fContext.Height());
     }

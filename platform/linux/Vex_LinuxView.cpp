@@ -15,6 +15,7 @@
 #include "Vex_LinuxRuntimeDelegate.h"
 #include "Vex_LinuxScreenshot.h"
 #include "Vex_LinuxTextObject.h"
+#include "Vex_LinuxWebEngine.h"
 
 #include <algorithm>
 #include "Vex_LinuxSystemResourceManager.h"
@@ -347,6 +348,7 @@ void LinuxView::Loop()
 
         PumpEvents();
         UpdateDialogs();
+        LinuxWebEngine::Service();
         LinuxTextObject::DispatchDueEvents();
         if (LinuxAudioSessionManager* session = LinuxAudioSessionManager::GetLinuxInstance()) {
             session->Poll(Now());

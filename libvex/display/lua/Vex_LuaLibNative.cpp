@@ -12,6 +12,7 @@
 #include "Vex_LuaResource.h"
 #include "Vex_MPlatform.h"
 #include "Vex_PlatformMedia.h"
+#include "Vex_PlatformWebPopup.h"
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeDisplay.h"
 #include "Vex_Event.h"
@@ -156,6 +157,94 @@ int RequestExit(lua_State* L)
 {
     PlatformOf(L).RequestSystem(L, "exitApplication", 0);
     return 0;
+}
+
+// ----------------------------------------------------------------------------
+// The web popup
+
+// native.showWebPopup([x, y, width, height,] url [, options])
+int ShowWebPopup(lua_State* L)
+{
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    if (!runtime) {
+        return 0;
+    }
+    Display& display = runtime->GetDisplay();
+    int urlIndex = 1;
+    Rect bounds(0, 0, (Real)display.GetContentWidth(), (Real)display.GetContentHeight());
+    if (lua_type(L, 1) == LUA_TNUMBER && lua_type(L, 2) == LUA_TNUMBER && lua_type(L, 3) == LUA_TNUMBER &&
+        lua_type(L, 4) == LUA_TNUMBER) {
+        const Real x = (Real)lua_tonumber(L, 1);
+        const Real y = (Real)lua_tonumber(L, 2);
+        const Real w = (Real)lua_tonumber(L, 3);
+        const Real h = (Real)lua_tonumber(L, 4);
+        if (!(w > 0) || !(h > 0)) {
+            // No page on a rectangle without area.
+            TavrinLuaError(L, "Bad parameters to native.showWebPopup() width (%g) and height (%g) must be positive",
+                           (double)w, (double)h);
+            return 0;
+        }
+        bounds = Rect(x, y, x + w, y + h);
+        urlIndex = 5;
+    }
+    if (!lua_isstring(L, urlIndex)) {
+        TavrinLuaError(L, "Bad parameter to native.showWebPopup() string expected for url parameter");
+        return 0;
+    }
+    const std::string url = lua_tostring(L, urlIndex);
+    PlatformWebPopup* popup = PlatformOf(L).GetWebPopup();
+    if (!popup) {
+        return 0;
+    }
+    if (popup->IsInCallback()) {
+        TavrinLuaLogPrefix(L, "ERROR: ", "Cannot call native.showWebPopup() from another native.showWebPopup()\n");
+        return 0;
+    }
+    const int options = urlIndex + 1;
+    if (lua_istable(L, options)) {
+        lua_getfield(L, options, "urlRequest");
+        LuaResource* callback = nullptr;
+        if (Lua::IsListener(L, -1, UrlRequestEvent::kName)) {
+            callback = new LuaResource(runtime->VMContext().GetStateHolder(), lua_gettop(L));
+        }
+        popup->SetCallback(callback);
+        lua_pop(L, 1);
+        lua_getfield(L, options, "hasBackground");
+        if (lua_isboolean(L, -1)) {
+            popup->SetValueForKey(L, "hasBackground", lua_gettop(L));
+        }
+        lua_pop(L, 1);
+        lua_getfield(L, options, "baseUrl");
+        popup->SetValueForKey(L, "baseUrl", lua_gettop(L));
+        lua_pop(L, 1);
+        lua_getfield(L, options, "autoCancel");
+        if (lua_isboolean(L, -1)) {
+            popup->SetValueForKey(L, "autoCancel", lua_gettop(L));
+        }
+        lua_pop(L, 1);
+    } else {
+        // A page without options has no callback and no base of an earlier one.
+        popup->SetCallback(nullptr);
+        lua_pushnil(L);
+        popup->SetValueForKey(L, "baseUrl", lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    popup->Preinitialize(display);
+    popup->SetStageBounds(bounds);
+    popup->Show(PlatformOf(L), url.c_str());
+    return 0;
+}
+
+// native.cancelWebPopup()
+int CancelWebPopup(lua_State* L)
+{
+    PlatformWebPopup* popup = PlatformOf(L).GetWebPopup();
+    if (popup && popup->IsInCallback()) {
+        TavrinLuaLogPrefix(L, "ERROR: ", "Cannot call native.cancelWebPopup() from native.showWebPopup() listener\n");
+        return 0;
+    }
+    lua_pushboolean(L, popup && popup->Close());
+    return 1;
 }
 
 // ----------------------------------------------------------------------------
@@ -343,6 +432,8 @@ const luaL_Reg kFunctions[] = {
     {"showAlert", ShowAlert},
     {"cancelAlert", CancelAlert},
     {"setActivityIndicator", SetActivityIndicator},
+    {"showWebPopup", ShowWebPopup},
+    {"cancelWebPopup", CancelWebPopup},
     {"newTextBox", NewTextBox},
     {"newTextField", NewTextField},
     {"newMapView", NewMapView},

@@ -1,0 +1,128 @@
+-- Web views and the web popup in a window, against the local server of
+-- server.py (PS_WEB its address, PS_WEB_CLOSED a port nothing listens on).
+-- Each step acts, then waits for the event that ends it; every event is
+-- printed with the server's address and the game folder shortened.
+local base = os.getenv("PS_WEB")
+local closed = "http://127.0.0.1:" .. os.getenv("PS_WEB_CLOSED") .. "/"
+local folder = system.pathForFile(nil, system.ResourceDirectory)
+
+local function escape(s)
+    return (s:gsub("%p", "%%%0"))
+end
+
+local function short(url)
+    if not url then
+        return "nil"
+    end
+    url = url:gsub("^" .. escape(base), "")
+    url = url:gsub("^" .. escape(closed), "CLOSED/")
+    url = url:gsub("^file://" .. escape(folder), "{game}")
+    return url
+end
+
+local view = native.newWebView(display.contentCenterX, display.contentCenterY, 200, 150)
+print("T: view " .. type(view))
+
+local steps
+local current = 0
+local waiting
+
+local function nextStep()
+    current = current + 1
+    local step = steps[current]
+    if not step then
+        print("T: done")
+        native.requestExit()
+        return
+    end
+    waiting = step.awaits
+    step.run()
+end
+
+-- Ends the step whose awaited line this is.
+local function heard(line)
+    print("T: " .. line)
+    if waiting and line == waiting then
+        waiting = nil
+        timer.performWithDelay(1, nextStep)
+    end
+end
+
+view:addEventListener("urlRequest", function(event)
+    if event.errorMessage then
+        heard(string.format("error %s message %s code %s", short(event.url),
+            tostring(#event.errorMessage > 0), type(event.errorCode)))
+    else
+        heard(tostring(event.type) .. " " .. short(event.url))
+    end
+end)
+
+local page = [[<!DOCTYPE html><html><body><a id="a" href="help.html">help</a>
+<script>window.onload = function () { setTimeout(function () { document.getElementById('a').click(); }, 50); };</script>
+</body></html>]]
+
+local function popupDone(line)
+    return function()
+        heard(line)
+    end
+end
+
+steps = {
+    {run = function()
+        print("T: back " .. tostring(view:back()) .. " canGoBack " .. tostring(view.canGoBack))
+        view:request(base .. "/page/1")
+    end, awaits = "loaded /page/1"},
+    {run = function() view:request("page/2", base .. "/") end, awaits = "loaded /page/2"},
+    {run = function()
+        print("T: canGoBack " .. tostring(view.canGoBack) .. " back " .. tostring(view:back()))
+    end, awaits = "loaded /page/1"},
+    {run = function()
+        print("T: canGoForward " .. tostring(view.canGoForward) .. " forward " .. tostring(view:forward()))
+    end, awaits = "loaded /page/2"},
+    {run = function() view:request(base .. "/click/3") end, awaits = "loaded /page/3"},
+    {run = function() view:request(base .. "/chain") end, awaits = "loaded /page/5"},
+    {run = function() view:request(base .. "/setcookie") end, awaits = "loaded /setcookie"},
+    {run = function() view:request(base .. "/check") end, awaits = "other /has"},
+    {run = function()
+        view:deleteCookies()
+        view:request(base .. "/check")
+    end, awaits = "other /none"},
+    {run = function() view:request(closed) end, awaits = "error CLOSED/ message true code number"},
+    {run = function() view:request("help.html", system.ResourceDirectory) end, awaits = "loaded {game}/help.html"},
+    {run = function() view:load(page, system.ResourceDirectory) end, awaits = "loaded {game}/help.html"},
+    {run = function()
+        native.showWebPopup(20, 20, 200, 150, base .. "/popup", {urlRequest = function(event)
+            print("T: popup asks " .. short(event.url) .. " type " .. tostring(event.type))
+            timer.performWithDelay(1, popupDone("popup closed by its listener"))
+            return false
+        end})
+    end, awaits = "popup closed by its listener"},
+    {run = function()
+        print("T: cancel after the listener " .. tostring(native.cancelWebPopup()))
+        native.showWebPopup(closed, {urlRequest = function(event)
+            print("T: popup " .. (event.errorMessage and "error " or "asks ") .. short(event.url))
+            timer.performWithDelay(1, popupDone("popup kept"))
+            return true
+        end})
+    end, awaits = "popup kept"},
+    {run = function()
+        print("T: cancel " .. tostring(native.cancelWebPopup()) .. " then " .. tostring(native.cancelWebPopup()))
+        native.showWebPopup(0, 0, 0, 100, base .. "/page/1")
+        print("T: cancel after a bad size " .. tostring(native.cancelWebPopup()))
+        view:removeSelf()
+        timer.performWithDelay(1, popupDone("removed"))
+    end, awaits = "removed"},
+}
+
+-- A step that hears nothing for 20 s ends the game with an error.
+local lastStep, since = 0, system.getTimer()
+timer.performWithDelay(200, function()
+    if current ~= lastStep then
+        lastStep, since = current, system.getTimer()
+    elseif system.getTimer() - since > 20000 then
+        print("T: step " .. current .. " heard nothing (waiting for " .. tostring(waiting) .. ")")
+        os.exit(1)
+    end
+end, 0)
+
+nextStep()
