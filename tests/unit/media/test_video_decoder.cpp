@@ -15,8 +15,9 @@ using Vex::LinuxVideoDecoder;
 
 const std::string& Clip()
 {
-    static const std::string clip = VideoTestSupport::MakeClip(::testing::TempDir() + "/decoder-clip.mp4");
-    return clip;
+    static const VideoTestSupport::ScopedFile clip(
+        VideoTestSupport::MakeClip(VideoTestSupport::ProcessTempPath("decoder-clip.mp4")));
+    return clip.path;
 }
 
 // 'r', 'g', 'b' for a clearly primary pixel at the picture's centre, '?' else.
@@ -101,7 +102,7 @@ TEST(VideoDecoder, LoopsAndStepsInStreamOrder)
 TEST(VideoDecoder, RefusesWhatItShouldNotOpen)
 {
     ASSERT_FALSE(Clip().empty());
-    const std::string damaged = ::testing::TempDir() + "/decoder-damaged.mp4";
+    const std::string damaged = VideoTestSupport::ProcessTempPath("decoder-damaged.mp4");
     ASSERT_TRUE(VideoTestSupport::WriteScrambledCopy(Clip(), damaged));
     LinuxVideoDecoder::Options remote;
     remote.remote = true;

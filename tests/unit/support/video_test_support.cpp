@@ -1,5 +1,9 @@
 #include "video_test_support.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,6 +19,18 @@ std::string MakeClip(const std::string& path, int width, int height, const std::
     }
     command += " -filter_complex '[0][1][2]concat=n=3:v=1' -pix_fmt yuv420p " + extra + " '" + path + "'";
     return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+std::string ProcessTempPath(const std::string& name)
+{
+    return ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
+}
+
+ScopedFile::~ScopedFile()
+{
+    if (!path.empty()) {
+        std::remove(path.c_str());
+    }
 }
 
 bool WriteScrambledCopy(const std::string& from, const std::string& to)
