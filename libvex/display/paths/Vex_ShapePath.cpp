@@ -54,6 +54,22 @@ RectPath* RectPath::New(Vex_Allocator* allocator, Real width, Real height)
 // ----------------------------------------------------------------------------
 // ShapePath
 
+namespace {
+
+// The fill's vertex count when the outline's parameters give it without
+// tesselating; 0 for polygons and meshes.
+S32 FixedFillCount(const TesselatorShape& tesselator)
+{
+    switch (tesselator.GetType()) {
+    case Tesselator::kTypeRect:
+    case Tesselator::kTypeCircle:
+    case Tesselator::kTypeRoundedRect: return (S32)tesselator.GetFillVertexCount();
+    default: return 0;
+    }
+}
+
+} // namespace
+
 ShapePath::ShapePath(Vex_Allocator* allocator, TesselatorShape* tesselator)
     : ClosedPath(),
       fFillGeometry(new Geometry(allocator, tesselator->GetFillPrimitive(), 0, 0,
@@ -129,6 +145,8 @@ void ShapePath::ComputeFillTexture(Array<Vertex2>& out) const
 void ShapePath::GenerateFillTexture()
 {
     fFillSource.texVertices.Empty();
+    // Exactly the outline's count the first time: most outlines never change.
+    fFillSource.texVertices.Reserve(FixedFillCount(*fTesselator));
     ComputeFillTexture(fFillSource.texVertices);
     if (fFill) {
         fFill->ClearDirty(Paint::PaintDirtyTextureTransform);
@@ -148,6 +166,7 @@ void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
     const bool textured = fFill->IsTexturedPaint();
     if (IsDirty(kFillSource)) {
         fFillSource.vertices.Empty();
+        fFillSource.vertices.Reserve(FixedFillCount(*fTesselator));
         fTesselator->GenerateFill(fFillSource.vertices);
         ClearDirty(kFillSource);
         Invalidate(kFill);
