@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Vex {
 
@@ -109,17 +110,74 @@ StringHash::StringHash(Vex_Allocator* allocator, const char* const keys[], U32 c
         return;
     }
 
+    // The first collision-free (hash length, table size, seed) in that order.
+    // A key's slot is its running hash modulo the table size: the running
+    // hashes of every seed advance one character per hash length, and each
+    // table size costs a modulo per key.
     const U32 longestKey = U32(longest);
+    const U32 firstSeed = seedIndex < kSeedCount ? seedIndex : kSeedCount;
+    const U32 seeds = kSeedCount - firstSeed;
+    std::vector<U32> hashes(size_t(seeds) * count);
+    std::vector<U32> positions(count, 0);
+    for (U32 k = 0; k < count; ++k) {
+        const char* key = fKeys[k];
+        U32& pos = positions[k];
+        for (U32 i = 0; key[0] != '\0' && i < fPrefixLength; ++i) {
+            pos = key[pos] == '\0' ? 1 : pos + 1;
+        }
+        for (U32 i = 0; i < seeds; ++i) {
+            hashes[size_t(i) * count + k] = SeedValue(firstSeed + i);
+        }
+    }
+    // Advances every running hash by one character of its key (the empty key
+    // hashes its terminator).
+    auto advance = [&]() {
+        for (U32 k = 0; k < count; ++k) {
+            const char* key = fKeys[k];
+            U32& pos = positions[k];
+            char c = '\0';
+            if (key[0] != '\0') {
+                if (key[pos] == '\0') {
+                    pos = 0;
+                }
+                c = key[pos++];
+            }
+            for (U32 i = 0; i < seeds; ++i) {
+                U32& h = hashes[size_t(i) * count + k];
+                h = Step(h, c);
+            }
+        }
+    };
+    for (U32 n = 0; n < fHashLength; ++n) {
+        advance();
+    }
+    U16 used[kMaxTableSize];
+    U16 stamp = 0;
     for (U32 n = fHashLength; n <= longestKey; ++n) {
         for (U32 m = count + 7; m <= kMaxTableSize; m += 11) {
-            for (U32 i = seedIndex; i < kSeedCount; ++i) {
-                if (TryBuild(i, n, m)) {
-                    fSeedIndex = i;
+            for (U32 i = 0; i < seeds; ++i) {
+                // A fresh stamp per attempt marks the slots it took.
+                if (++stamp == 0) {
+                    std::memset(used, 0, sizeof used);
+                    stamp = 1;
+                }
+                const U32* h = &hashes[size_t(i) * count];
+                U32 k = 0;
+                for (; k < count; ++k) {
+                    U16& slot = used[h[k] % m];
+                    if (slot == stamp) {
+                        break;
+                    }
+                    slot = stamp;
+                }
+                if (k == count && TryBuild(firstSeed + i, n, m)) {
+                    fSeedIndex = firstSeed + i;
                     fHashLength = n;
                     return;
                 }
             }
         }
+        advance();
     }
     // No collision-free combination: Lookup falls back to comparing every key.
 }

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,6 +185,66 @@ TEST(FoundationStringHash, PropertyListSizedTablesAreCollisionFree)
     for (size_t k = 0; k < keys.size(); ++k) {
         EXPECT_EQ(hash.Lookup(keys[k].c_str()), int(k)) << keys[k];
         EXPECT_EQ(hash.Lookup((keys[k] + "_").c_str()), -1) << keys[k];
+    }
+}
+
+// The search's answer against a plain search through Hash(): the first
+// collision-free hash length, then table size, then seed.
+TEST(FoundationStringHash, SearchTakesTheFirstCollisionFreeParameters)
+{
+    struct Case {
+        std::vector<std::string> keys;
+        U32 seedIndex;
+        U32 hashLength;
+    };
+    std::vector<std::string> long_;
+    for (int i = 0; i < 30; ++i) {
+        long_.push_back("stage" + std::to_string(i * 7) + "Width");
+    }
+    const Case cases[] = {
+        {{"x", "y", "width", "height", "alpha", "rotation", "xScale", "yScale", "isVisible", "anchorX"}, 0, 2},
+        {{"content.width", "content.height", "content.x", "content.y", "contentBounds"}, 0, 1},
+        {{"", "a", "ab", "abc", "b"}, 0, 1},
+        {{"fill", "stroke", "path", "strokeWidth", "blendMode"}, 5, 3},
+        {long_, 0, 2},
+    };
+    for (const Case& c : cases) {
+        const std::vector<const char*> pointers = Pointers(c.keys);
+        const U32 count = U32(pointers.size());
+        StringHash hash(nullptr, pointers.data(), count, c.seedIndex, c.hashLength);
+        size_t longest = 0;
+        for (const std::string& k : c.keys) {
+            longest = std::max(longest, k.size());
+        }
+        bool found = false;
+        U32 seed = 0, length = 0, size = 0;
+        for (U32 n = c.hashLength; !found && n <= longest; ++n) {
+            for (U32 m = count + 7; !found && m <= StringHash::kMaxTableSize; m += 11) {
+                for (U32 i = c.seedIndex; !found && i < StringHash::kSeedCount; ++i) {
+                    std::vector<bool> taken(m, false);
+                    bool clash = false;
+                    for (const std::string& k : c.keys) {
+                        const U32 slot =
+                            StringHash::Hash(k.c_str(), StringHash::SeedValue(i), hash.GetPrefixLength(), n, m);
+                        clash = clash || taken[slot];
+                        taken[slot] = true;
+                    }
+                    if (!clash) {
+                        found = true;
+                        seed = i;
+                        length = n;
+                        size = m;
+                    }
+                }
+            }
+        }
+        ASSERT_EQ(found, hash.HasTable()) << c.keys[0];
+        EXPECT_EQ(seed, hash.GetSeedIndex()) << c.keys[0];
+        EXPECT_EQ(length, hash.GetHashLength()) << c.keys[0];
+        EXPECT_EQ(size, hash.GetTableSize()) << c.keys[0];
+        for (U32 k = 0; k < count; ++k) {
+            EXPECT_EQ(int(k), hash.Lookup(c.keys[k].c_str())) << c.keys[k];
+        }
     }
 }
 
