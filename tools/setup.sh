@@ -21,7 +21,7 @@ packages=(
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   python3 openssl ca-certificates
   xclip gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 wine64
-  libwebkit2gtk-4.1-dev
+  libwebkit2gtk-4.1-dev x11-utils
 )
 
 # Pinned source packages: name=version (compiled by our build, patched by our own patches).

@@ -65,6 +65,10 @@ typedef struct PlayshellWebModule {
     // White and opaque, or clear.
     void (*set_background)(PlayshellWebView* view, int opaque);
     void (*set_opacity)(PlayshellWebView* view, double alpha);
+    // Confines the view's file reads (pages and what they load) to the
+    // directory of the file URI dirUri, which ends with "/"; null or empty
+    // lifts the confinement. False when it could not be set.
+    int (*confine)(PlayshellWebView* view, const char* dirUri);
     // Allows (or cancels) a navigation; every decision is answered once.
     void (*decide)(PlayshellWebDecision* decision, int allow);
     // Deletes every cookie of the shared store.

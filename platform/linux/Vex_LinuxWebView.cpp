@@ -226,6 +226,7 @@ void LinuxWebView::Request(const std::string& url, const std::string& base)
     }
     fLoadingUrl = target;
     fReadBase = IsFileURL(target) && IsFileURL(base) ? base : std::string();
+    module->confine(fView, fReadBase.c_str());
     fAwaitingNavigation = true;
     module->load_uri(fView, target.c_str());
     if (!sameDocument) {
@@ -242,6 +243,7 @@ void LinuxWebView::LoadHtml(const std::string& html, const std::string& base)
     module->stop(fView);
     fLoadingUrl.clear();
     fReadBase = IsFileURL(base) ? base : std::string();
+    module->confine(fView, fReadBase.c_str());
     fIsLoading = true;
     fAwaitingNavigation = true;
     module->load_html(fView, html.c_str(), base.c_str());
@@ -527,6 +529,7 @@ void LinuxWebPopup::Show(const MPlatform& platform, const char* url)
     }
     const std::string target = base.empty() ? std::string(url) : LinuxWebEngine::Resolve(base, url);
     fReadBase = IsFileURL(target) && IsFileURL(base) ? base : std::string();
+    module->confine(fView, fReadBase.c_str());
     fLoadingUrl = target;
     fOwnLoadPending = true;
     module->load_uri(fView, target.c_str());

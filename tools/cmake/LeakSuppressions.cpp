@@ -1,5 +1,5 @@
 // Linked into the executables of sanitizer builds: the GL driver, its shader
-// compiler and fontconfig keep process-lifetime allocations that the leak
+// compiler, fontconfig and GTK with WebKit (web views) keep process-lifetime allocations that the leak
 // checker would otherwise report at exit; libvorbis loses a codec set-up
 // when the sound library gives up on a damaged Ogg file. Leaks in our own
 // code still fail.
@@ -14,7 +14,14 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libSDL2\n"
            "leak:libX11\n"
            "leak:libdbus\n"
-           "leak:libvorbis\n";
+           "leak:libvorbis\n"
+           "leak:libgtk-3\n"
+           "leak:libgdk-3\n"
+           "leak:libwebkit2gtk\n"
+           "leak:libjavascriptcoregtk\n"
+           "leak:libgobject-2.0\n"
+           "leak:libglib-2.0\n"
+           "leak:libgio-2.0\n";
 }
 
 #ifdef PLAYSHELL_NO_LEAK_CHECK

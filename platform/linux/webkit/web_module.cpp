@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 struct PlayshellWebView {
@@ -26,6 +27,7 @@ const PlayshellWebEvents* sEvents = nullptr;
 GdkWindow* sParent = nullptr;
 WebKitWebContext* sContext = nullptr;
 WebKitWebsiteDataManager* sData = nullptr;
+WebKitUserContentFilterStore* sFilters = nullptr;
 
 void Copy(const char* text, char* out, int size)
 {
@@ -133,6 +135,18 @@ int Start(unsigned long parent, const char* dataDir, const PlayshellWebEvents* e
         sData = webkit_website_data_manager_new_ephemeral();
     }
     sContext = webkit_web_context_new_with_website_data_manager(sData);
+    // Compiled content filters (file-read confinement).
+    std::string filters;
+    if (dataDir && *dataDir) {
+        filters = std::string(dataDir) + "/filters";
+    } else {
+        char* temporary = g_dir_make_tmp("playshell-web-XXXXXX", nullptr);
+        filters = temporary ? temporary : "";
+        g_free(temporary);
+    }
+    if (!filters.empty()) {
+        sFilters = webkit_user_content_filter_store_new(filters.c_str());
+    }
     return 1;
 }
 
@@ -276,6 +290,73 @@ void SetOpacity(PlayshellWebView* view, double alpha)
     gtk_widget_set_opacity(view->window, alpha);
 }
 
+struct Compiled {
+    WebKitUserContentFilter* filter = nullptr;
+    bool done = false;
+};
+
+void OnFilterSaved(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* compiled = static_cast<Compiled*>(data);
+    compiled->filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, nullptr);
+    compiled->done = true;
+}
+
+// Waits (serving GTK, at most 10 s) until *done.
+void WaitFor(const bool* done)
+{
+    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!*done && g_get_monotonic_time() < end) {
+        g_main_context_iteration(nullptr, FALSE);
+        if (!*done) {
+            g_usleep(1000);
+        }
+    }
+}
+
+// The content-filter pattern matching text literally.
+std::string Literal(const char* text)
+{
+    std::string out;
+    for (const char* c = text; *c; ++c) {
+        if (std::strchr(".*+?^$()[]{}|\\", *c)) {
+            out += "\\\\";
+        }
+        out += *c;
+    }
+    return out;
+}
+
+int Confine(PlayshellWebView* view, const char* dirUri)
+{
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view->web);
+    webkit_user_content_manager_remove_all_filters(content);
+    if (!dirUri || !*dirUri) {
+        return 1;
+    }
+    if (!sFilters) {
+        return 0;
+    }
+    // Every file is blocked but those under the directory.
+    const std::string rules = "[{\"trigger\":{\"url-filter\":\"^file:\"},\"action\":{\"type\":\"block\"}},"
+                              "{\"trigger\":{\"url-filter\":\"^" +
+                              Literal(dirUri) + "\"},\"action\":{\"type\":\"ignore-previous-rules\"}}]";
+    char* identifier = g_compute_checksum_for_string(G_CHECKSUM_SHA256, dirUri, -1);
+    GBytes* source = g_bytes_new(rules.data(), rules.size());
+    Compiled compiled;
+    webkit_user_content_filter_store_save(sFilters, identifier, source, nullptr, OnFilterSaved, &compiled);
+    WaitFor(&compiled.done);
+    g_bytes_unref(source);
+    g_free(identifier);
+    if (!compiled.filter) {
+        return 0;
+    }
+    webkit_user_content_manager_add_filter(content, compiled.filter);
+    webkit_user_content_filter_unref(compiled.filter);
+    return 1;
+}
+
 void Decide(PlayshellWebDecision* decision, int allow)
 {
     auto* policy = reinterpret_cast<WebKitPolicyDecision*>(decision);
@@ -302,13 +383,7 @@ void DeleteCookies()
     }
     bool done = false;
     webkit_website_data_manager_clear(sData, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, OnCookiesCleared, &done);
-    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (!done && g_get_monotonic_time() < end) {
-        g_main_context_iteration(nullptr, FALSE);
-        if (!done) {
-            g_usleep(1000);
-        }
-    }
+    WaitFor(&done);
 }
 
 int Resolve(const char* base, const char* ref, char* out, int size)
@@ -353,6 +428,7 @@ const PlayshellWebModule kModule = {
     Uri,
     SetBackground,
     SetOpacity,
+    Confine,
     Decide,
     DeleteCookies,
     Resolve,

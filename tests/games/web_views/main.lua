@@ -5,6 +5,7 @@
 local base = os.getenv("PS_WEB")
 local closed = "http://127.0.0.1:" .. os.getenv("PS_WEB_CLOSED") .. "/"
 local folder = system.pathForFile(nil, system.ResourceDirectory)
+local games = folder:match("^(.*)/[^/]+$")
 
 local function escape(s)
     return (s:gsub("%p", "%%%0"))
@@ -17,6 +18,7 @@ local function short(url)
     url = url:gsub("^" .. escape(base), "")
     url = url:gsub("^" .. escape(closed), "CLOSED/")
     url = url:gsub("^file://" .. escape(folder), "{game}")
+    url = url:gsub("^file://" .. escape(games), "{games}")
     return url
 end
 
@@ -57,6 +59,48 @@ view:addEventListener("urlRequest", function(event)
     end
 end)
 
+-- The views' windows inside the game's window that are shown:
+-- "WxH+X+Y" each, or "none".
+local function shownWindows()
+    local list = {}
+    local children = io.popen('xwininfo -children -name "playshell - web_views" 2>/dev/null')
+    for line in children:lines() do
+        local id, geometry = line:match("^%s+(0x%x+) .-(%d+x%d+%+%-?%d+%+%-?%d+)")
+        if id then
+            local info = io.popen("xwininfo -id " .. id .. " 2>/dev/null")
+            if info:read("*a"):find("IsViewable", 1, true) then
+                list[#list + 1] = geometry
+            end
+            info:close()
+        end
+    end
+    children:close()
+    return #list > 0 and table.concat(list, " ") or "none"
+end
+
+-- Waits (at most 10 s) until the shown windows are as expected, then says
+-- what they are.
+local function expectShown(expected)
+    local started = system.getTimer()
+    local function poll()
+        local seen = shownWindows()
+        if seen == expected or system.getTimer() - started > 10000 then
+            heard("shown " .. seen)
+        else
+            timer.performWithDelay(50, poll)
+        end
+    end
+    poll()
+end
+
+local form = [[<!DOCTYPE html><html><body><form id="f" action="/page/7" method="get"><input name="q" value="1"></form>
+<script>window.onload = function () { setTimeout(function () { document.getElementById('f').submit(); }, 50); };</script>
+</body></html>]]
+
+local escape_page = [[<!DOCTYPE html><html><body><a id="a" href="../native_web_headless/main.lua">out</a>
+<script>window.onload = function () { setTimeout(function () { document.getElementById('a').click(); }, 50); };</script>
+</body></html>]]
+
 local page = [[<!DOCTYPE html><html><body><a id="a" href="help.html">help</a>
 <script>window.onload = function () { setTimeout(function () { document.getElementById('a').click(); }, 50); };</script>
 </body></html>]]
@@ -72,6 +116,23 @@ steps = {
         print("T: back " .. tostring(view:back()) .. " canGoBack " .. tostring(view.canGoBack))
         view:request(base .. "/page/1")
     end, awaits = "loaded /page/1"},
+    -- Placed at the object's rectangle (200 x 150 centred in 320 x 480),
+    -- moved with it, hidden with it.
+    {run = function() expectShown("200x150+60+165") end, awaits = "shown 200x150+60+165"},
+    {run = function()
+        view.x = view.x + 10
+        expectShown("200x150+70+165")
+    end, awaits = "shown 200x150+70+165"},
+    {run = function()
+        view.isVisible = false
+        expectShown("none")
+    end, awaits = "shown none"},
+    {run = function()
+        view.isVisible = true
+        view.x = view.x - 10
+        expectShown("200x150+60+165")
+    end, awaits = "shown 200x150+60+165"},
+    {run = function() view:reload() end, awaits = "loaded /page/1"},
     {run = function() view:request("page/2", base .. "/") end, awaits = "loaded /page/2"},
     {run = function()
         print("T: canGoBack " .. tostring(view.canGoBack) .. " back " .. tostring(view:back()))
@@ -79,6 +140,7 @@ steps = {
     {run = function()
         print("T: canGoForward " .. tostring(view.canGoForward) .. " forward " .. tostring(view:forward()))
     end, awaits = "loaded /page/2"},
+    {run = function() view:request(base .. "/page/2#part") end, awaits = "other /page/2#part"},
     {run = function() view:request(base .. "/click/3") end, awaits = "loaded /page/3"},
     {run = function() view:request(base .. "/chain") end, awaits = "loaded /page/5"},
     {run = function() view:request(base .. "/setcookie") end, awaits = "loaded /setcookie"},
@@ -90,6 +152,17 @@ steps = {
     {run = function() view:request(closed) end, awaits = "error CLOSED/ message true code number"},
     {run = function() view:request("help.html", system.ResourceDirectory) end, awaits = "loaded {game}/help.html"},
     {run = function() view:load(page, system.ResourceDirectory) end, awaits = "loaded {game}/help.html"},
+    {run = function() view:load(escape_page, system.ResourceDirectory) end, awaits = "link {games}/native_web_headless/main.lua"},
+    {run = function()
+        timer.performWithDelay(500, function() heard("nothing more") end)
+    end, awaits = "nothing more"},
+    -- A file read without a base reaches every folder; with a directory
+    -- only that folder.
+    {run = function() view:request("file://" .. folder .. "/pictures.html") end,
+        awaits = "other {game}/help.html?inside=loaded&outside=loaded"},
+    {run = function() view:request("pictures.html", system.ResourceDirectory) end,
+        awaits = "other {game}/help.html?inside=loaded&outside=blocked"},
+    {run = function() view:load(form, base .. "/") end, awaits = "form /page/7?q=1"},
     {run = function()
         native.showWebPopup(20, 20, 200, 150, base .. "/popup", {urlRequest = function(event)
             print("T: popup asks " .. short(event.url) .. " type " .. tostring(event.type))
