@@ -19,6 +19,7 @@ packages=(
   lua-dkjson lua-sec-dev
   nlohmann-json3-dev libicu-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libavdevice-dev
   python3 openssl ca-certificates
   xclip gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 wine64
   libwebkit2gtk-4.1-dev x11-utils

@@ -6,6 +6,7 @@
 #include "Vex_LinuxBitmap.h"
 
 #include "Vex_LinuxAudioRecorder.h"
+#include "Vex_LinuxCamera.h"
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxDialogs.h"
 #include "Vex_LinuxPopups.h"
@@ -74,8 +75,8 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
       fHasOverrideDir4(false), fHasOverrideDir5(false), fTimer(nullptr), fHasRaisedError(false), fNoticeCount(0),
       fTapDelay(0.f), fIdleTimer(true), fDevice(nullptr), fSystemInfo(nullptr), fPreferenceStore(nullptr),
       fURLLoader(new URLLoader()), fReachabilityNotifier(nullptr), fPluginContext(nullptr),
-      fDialogs(new LinuxDialogs()), fPopups(new LinuxPopups(context && !context->IsHeadless())), fSoundService(nullptr),
-      fAudioPlayer(nullptr)
+      fDialogs(new LinuxDialogs()), fPopups(new LinuxPopups(context && !context->IsHeadless())),
+      fCameras(new LinuxCameras), fSoundService(nullptr), fAudioPlayer(nullptr)
 {
     fReachabilityNotifier = new LinuxReachabilityNotifier(*fURLLoader);
     fPluginContext = new LinuxPluginContext(*this);
@@ -628,6 +629,11 @@ PlatformVideoProvider* LinuxPlatform::GetVideoProvider(const LuaStateHolder& hol
     }
     return fVideoProvider.get();
 }
+PlatformCamera* LinuxPlatform::CreateCamera() const
+{
+    return fCameras->Create();
+}
+
 PlatformStoreProvider* LinuxPlatform::GetStoreProvider(const LuaStateHolder& holder) const
 {
     if (!fStoreProvider && !fStoreFile.empty()) {

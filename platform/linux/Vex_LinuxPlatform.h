@@ -18,6 +18,7 @@
 namespace Vex {
 
 class LinuxAudioPlayer;
+class LinuxCameras;
 class LinuxDevice;
 class LinuxDialogs;
 class LinuxPopups;
@@ -107,6 +108,9 @@ public:
     void SetPhotoLibrary(const std::string& folder, std::function<bool()> pickAhead);
     // A "pick" line of the events file: a file name, or empty for cancel.
     void DeliverPick(const std::string& name, int line) const;
+    // The back and front cameras (--camera, --front-camera).
+    LinuxCameras& GetCameras() const { return *fCameras; }
+    PlatformCamera* CreateCamera() const override;
 
 public:
     Vex_Allocator* GetAllocator() const override;
@@ -245,6 +249,7 @@ private:
     std::unique_ptr<LinuxPhotoLibrary> fPhotoLibrary;
     mutable std::unique_ptr<LinuxImageProvider> fImageProvider;
     mutable std::unique_ptr<LinuxVideoProvider> fVideoProvider;
+    std::unique_ptr<LinuxCameras> fCameras;
     mutable long fBadge = 0;
     mutable bool fShakeToEdit = true;
     mutable bool fNetworkActivityIndicator = false;

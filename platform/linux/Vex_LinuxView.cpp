@@ -1,6 +1,7 @@
 #include "Vex_LinuxView.h"
 
 #include "Vex_LinuxAudio.h"
+#include "Vex_LinuxCamera.h"
 #include "Vex_LinuxControllerListener.h"
 #include "Vex_LinuxAppDelegate.h"
 #include "Vex_LinuxDevice.h"
@@ -115,6 +116,8 @@ bool LinuxView::StartGame()
     fPlatform->SetPhotoLibrary(fOptions.photosDir, [this]() {
         return fOptions.events && fOptions.events->HasKindAfter(LinuxScriptedEvent::kPick, fTick);
     });
+    fPlatform->GetCameras().SetInputs(fOptions.backCamera, fOptions.frontCamera);
+    fPlatform->GetCameras().SetClock([this]() { return Now(); });
     fPlatform->GetLinuxDevice().Probe();
     LinuxPlatform::Host host;
     host.requestExit = [this]() { RequestExit(); };
@@ -372,6 +375,10 @@ void LinuxView::Loop()
             break;
         }
 
+        // Camera frames arrive between frames; a new one is drawn.
+        if (fPlatform->GetCameras().Poll()) {
+            fRuntime->GetDisplay().Invalidate();
+        }
         timer = fPlatform->GetTimer();
         if (timer && timer->IsRunning() && !fRuntime->IsSuspended()) {
             timer->Fire();

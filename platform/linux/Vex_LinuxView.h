@@ -58,6 +58,10 @@ public:
         std::string openURL;  // --open-url: the URL the application is launched with
         std::string storeFile;  // --store: the sandbox store's products file
         std::string photosDir;  // --photos: the photo library's folder
+        // --camera, --front-camera: what the back and front cameras open
+        // (empty: no camera).
+        std::string backCamera;
+        std::string frontCamera;
     };
 
     explicit LinuxView(const Options& options);

@@ -44,6 +44,11 @@ const char kUsage[] =
     "  --photos DIR     the folder standing for the photo library and saved album:\n"
     "                   pickers offer its files (\"pick\" lines of --events), and\n"
     "                   media.save copies images into it\n"
+    "  --camera INPUT   what the back camera opens: a V4L2 device such as\n"
+    "                   /dev/video0, or a video file played in a loop (default\n"
+    "                   /dev/video0 when present; none: camera fills stay empty)\n"
+    "  --front-camera INPUT  the same for the front camera, whose frames are\n"
+    "                   mirrored (default /dev/video1 when present)\n"
     "  --help           show this text\n";
 
 int UsageError(const std::string& message)
@@ -124,6 +129,8 @@ int main(int argc, char** argv)
     const char* eventsPath = nullptr;
     bool headless = false;
     std::string audioOut;
+    bool backCameraGiven = false;
+    bool frontCameraGiven = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -201,6 +208,13 @@ int main(int argc, char** argv)
                 return UsageError("--photos needs a folder");
             }
             options.photosDir = OutputPath(v);
+        } else if (arg == "--camera" || arg == "--front-camera") {
+            const char* v = value(arg.c_str());
+            if (!v || !*v) {
+                return UsageError(arg + " needs a device or a video file");
+            }
+            (arg == "--camera" ? options.backCamera : options.frontCamera) = OutputPath(v);
+            (arg == "--camera" ? backCameraGiven : frontCameraGiven) = true;
         } else if (arg == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v || !*v) {
@@ -217,6 +231,13 @@ int main(int argc, char** argv)
     }
     if (game.empty()) {
         return UsageError("no GAME given");
+    }
+    // Without the options, the first two video devices are the cameras.
+    if (!backCameraGiven && access("/dev/video0", R_OK) == 0) {
+        options.backCamera = "/dev/video0";
+    }
+    if (!frontCameraGiven && access("/dev/video1", R_OK) == 0) {
+        options.frontCamera = "/dev/video1";
     }
 
     options.gameDir = AbsolutePath(game);

@@ -268,6 +268,8 @@ int SetDefault(lua_State* L)
         const char* source = lua_tostring(L, 2);
         display.GetTextureFactory().SetVideoTextureSource(
             source && strcmp(source, "front") == 0 ? VideoTexture::kFrontCamera : VideoTexture::kCamera);
+        // The camera fills change with the next frame drawn.
+        display.Invalidate();
     } else if (const BooleanDefault* d = FindBooleanDefault(key)) {
         (defaults.*(d->set))(lua_toboolean(L, 2) != 0);
     } else {
