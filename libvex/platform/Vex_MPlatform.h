@@ -9,6 +9,7 @@
 #include <string>
 
 struct lua_State;
+struct TavrinNativeObject;
 
 namespace Vex {
 
@@ -223,6 +224,13 @@ public:
     // 94: a capture for the camera texture, owned by the caller; null when the
     // platform has no camera.
     virtual PlatformCamera* CreateCamera() const { return nullptr; }
+    // 95: a plug-in's view for a content rectangle (the record is copied).
+    virtual PlatformDisplayObject* CreateNativePluginObject(const Rect& bounds,
+                                                            const TavrinNativeObject& object) const = 0;
+    // 96: every plug-in view lets go of its plug-in (the finalizer runs, no
+    // callback follows): the Runtime's teardown, before the Lua state closes
+    // and may unload the plug-ins' code.
+    virtual void ReleasePluginObjects() const = 0;
 
 public:
     // Other names of some of the operations above.

@@ -150,6 +150,7 @@ Runtime::~Runtime()
     }
 
     fDisplay->TeardownExternalTextures();
+    fPlatform.ReleasePluginObjects();
 
     if (fVMContext) {
         ReleaseLaunchArgs();

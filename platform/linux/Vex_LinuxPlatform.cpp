@@ -1,6 +1,7 @@
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxStore.h"
 #include "Vex_LinuxMediaPickers.h"
+#include "Vex_LinuxPluginObject.h"
 #include "Vex_LinuxTextObject.h"
 
 #include "Vex_LinuxBitmap.h"
@@ -676,6 +677,15 @@ PlatformDisplayObject* LinuxPlatform::CreateNativeWebView(const Rect& bounds) co
     return LinuxWebEngine::Get() ? new LinuxWebView(bounds, *this) : nullptr;
 }
 PlatformDisplayObject* LinuxPlatform::CreateNativeVideo(const Rect&) const { return nullptr; }
+PlatformDisplayObject* LinuxPlatform::CreateNativePluginObject(const Rect& bounds,
+                                                               const TavrinNativeObject& object) const
+{
+    return new LinuxPluginObject(bounds, object);
+}
+void LinuxPlatform::ReleasePluginObjects() const
+{
+    LinuxPluginObject::ReleaseAll();
+}
 void* LinuxPlatform::Reserved49() const { return nullptr; }
 // The standard label size in points times the view's pixels per point.
 float LinuxPlatform::GetStandardFontSize() const { return 17.f * fPointScale; }

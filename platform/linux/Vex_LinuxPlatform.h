@@ -165,6 +165,9 @@ public:
     PlatformDisplayObject* CreateNativeMapView(const Rect& bounds) const override;
     PlatformDisplayObject* CreateNativeWebView(const Rect& bounds) const override;
     PlatformDisplayObject* CreateNativeVideo(const Rect& bounds) const override;
+    PlatformDisplayObject* CreateNativePluginObject(const Rect& bounds,
+                                                    const TavrinNativeObject& object) const override;
+    void ReleasePluginObjects() const override;
     void* Reserved49() const override;
     float GetStandardFontSize() const override;
     S32 GetFontNames(lua_State* L, int index) const override;

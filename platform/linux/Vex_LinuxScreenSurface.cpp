@@ -3,7 +3,7 @@
 #include "Vex_LinuxDialogPainter.h"
 #include "Vex_LinuxDialogs.h"
 #include "Vex_LinuxGLContext.h"
-#include "Vex_LinuxTextObject.h"
+#include "Vex_LinuxViewObject.h"
 #include "Vex_LinuxWebView.h"
 
 #include <GLES2/gl2.h>
@@ -27,11 +27,11 @@ LinuxScreenSurface::~LinuxScreenSurface() = default;
 
 void LinuxScreenSurface::Flush() const
 {
-    if (LinuxTextObject::HasViews()) {
+    if (LinuxViewObject::HasViews()) {
         if (!fViewPainter) {
             fViewPainter.reset(new LinuxDialogPainter());
         }
-        LinuxTextObject::PaintAll(*fViewPainter, fContext.Width(), fContext.Height());
+        LinuxViewObject::PaintAll(*fViewPainter, fContext.Width(), fContext.Height());
     }
     LinuxWebView::PlaceAll();
     if (fDialogs) {

@@ -15,7 +15,6 @@
 #include "Vex_LuaContext.h"
 #include "Vex_LuaProxy.h"
 #include "Vex_MPlatform.h"
-#include "Vex_Matrix.h"
 #include "Vex_StageObject.h"
 
 #include "lua.h"
@@ -41,10 +40,8 @@ struct LinuxTextObject::Pending {
 
 namespace {
 
-std::vector<LinuxTextObject*> sObjects;
 LinuxTextObject* sFocus = nullptr;
 std::vector<LinuxTextObject::Pending*> sPending;
-unsigned long sFrame = 1;
 std::string sClipboard;
 
 const char* const kKeyboardTypes[] = {"default", "UIKeyboardTypeASCIICapable", "UIKeyboardTypeNumbersAndPunctuation",
@@ -163,7 +160,7 @@ void RoundedBackground(std::vector<U8>& image, int w, int h, float radius, float
 // ----------------------------------------------------------------------------
 
 LinuxTextObject::LinuxTextObject(const Rect& bounds, bool isBox, const MPlatform& platform, float pointScale)
-    : fSelfBounds(bounds),
+    : LinuxViewObject(bounds),
       fIsBox(isBox),
       fPlatform(platform),
       fPointScale(pointScale > 0 ? pointScale : 1.0f),
@@ -173,9 +170,6 @@ LinuxTextObject::LinuxTextObject(const Rect& bounds, bool isBox, const MPlatform
       fIsSecure(false),
       fIsEditable(false),
       fNoEmoji(false),
-      fHidden(false),
-      fHasBackground(true),
-      fAlpha(1.0f),
       fAlign(0),
       fKeyboardType(0),
       fReturnKey(0),
@@ -184,19 +178,8 @@ LinuxTextObject::LinuxTextObject(const Rect& bounds, bool isBox, const MPlatform
       fClearButton(0),
       fTextColor(DisplayDefaults::PackColor(0, 0, 0, 255)),
       fSelStart(0),
-      fSelEnd(0),
-      fDrawnFrame(0),
-      fImageWidth(0),
-      fImageHeight(0),
-      fImageDirty(true)
+      fSelEnd(0)
 {
-    Real cx = 0, cy = 0;
-    if (!bounds.IsEmpty()) {
-        cx = (bounds.xMin + bounds.xMax) * 0.5f;
-        cy = (bounds.yMin + bounds.yMax) * 0.5f;
-    }
-    Translate(cx, cy);
-    fSelfBounds.Translate(-cx, -cy);
     fFont = platform.CreateFont(0, platform.GetStandardFontSize() / fPointScale);
     SetClassName(isBox ? "TextBox" : "TextField");
 }
@@ -206,7 +189,6 @@ LinuxTextObject::~LinuxTextObject()
     if (sFocus == this) {
         sFocus = nullptr;
     }
-    sObjects.erase(std::remove(sObjects.begin(), sObjects.end(), this), sObjects.end());
     for (Pending*& p : sPending) {
         if (p && p->object == this) {
             delete p;
@@ -214,45 +196,6 @@ LinuxTextObject::~LinuxTextObject()
         }
     }
     delete fFont;
-}
-
-bool LinuxTextObject::Initialize()
-{
-    if (std::find(sObjects.begin(), sObjects.end(), this) == sObjects.end()) {
-        sObjects.push_back(this);
-    }
-    return true;
-}
-
-void LinuxTextObject::Draw(Renderer&) const
-{
-    fDrawnFrame = sFrame;
-}
-
-void LinuxTextObject::GetSelfBounds(Rect& rect) const
-{
-    rect = fSelfBounds;
-}
-
-bool LinuxTextObject::GetTrimmedFrameOffset(Real&, Real&, bool) const
-{
-    return false;
-}
-
-void LinuxTextObject::SetSelfBounds(Real width, Real height)
-{
-    if (width >= 0) {
-        const Real h = fSelfBounds.yMax - fSelfBounds.yMin;
-        fSelfBounds = Rect(-width / 2, -h / 2, width / 2, h / 2);
-    }
-    if (height >= 0) {
-        const Real w = fSelfBounds.xMax - fSelfBounds.xMin;
-        fSelfBounds = Rect(-w / 2, -height / 2, w / 2, height / 2);
-    }
-    if (width >= 0 || height >= 0) {
-        Invalidate(DirtyStageMask);
-        fImageDirty = true;
-    }
 }
 
 const LuaProxyVTable& LinuxTextObject::GetProxyVTable() const
@@ -294,7 +237,7 @@ void LinuxTextObject::SetPointSize(float points)
         return;
     }
     fFont->SetSize(points);
-    fImageDirty = true;
+    Redraw();
 }
 
 // ----------------------------------------------------------------------------
@@ -311,13 +254,10 @@ int LinuxTextObject::ValueForKey(lua_State* L, const char key[]) const
     if (!key) {
         return 0;
     }
-    if (std::strcmp(key, "isVisible") == 0) {
-        lua_pushboolean(L, !fHidden);
-    } else if (std::strcmp(key, "alpha") == 0) {
-        lua_pushnumber(L, fAlpha);
-    } else if (std::strcmp(key, "hasBackground") == 0) {
-        lua_pushboolean(L, fHasBackground);
-    } else if (std::strcmp(key, "text") == 0) {
+    if (const int count = LinuxViewObject::ValueForKey(L, key)) {
+        return count;
+    }
+    if (std::strcmp(key, "text") == 0) {
         lua_pushstring(L, GetText().c_str());
     } else if (std::strcmp(key, "size") == 0) {
         lua_pushnumber(L, SizeToLua());
@@ -376,14 +316,11 @@ bool LinuxTextObject::SetValueForKey(lua_State* L, const char key[], int valueIn
     if (!key) {
         return false;
     }
+    if (LinuxViewObject::SetValueForKey(L, key, valueIndex)) {
+        return true;
+    }
     bool handled = true;
-    if (std::strcmp(key, "isVisible") == 0) {
-        fHidden = !lua_toboolean(L, valueIndex);
-    } else if (std::strcmp(key, "alpha") == 0) {
-        fAlpha = (float)std::max(0.0, std::min(1.0, (double)lua_tonumber(L, valueIndex)));
-    } else if (std::strcmp(key, "hasBackground") == 0) {
-        fHasBackground = lua_toboolean(L, valueIndex);
-    } else if (std::strcmp(key, "text") == 0) {
+    if (std::strcmp(key, "text") == 0) {
         const int t = lua_type(L, valueIndex);
         if (t == LUA_TSTRING || t == LUA_TNUMBER) {
             fText = ToUTF16(lua_tostring(L, valueIndex));
@@ -444,7 +381,7 @@ bool LinuxTextObject::SetValueForKey(lua_State* L, const char key[], int valueIn
         handled = false;
     }
     if (handled) {
-        fImageDirty = true;
+        Redraw();
     }
     return handled;
 }
@@ -469,7 +406,7 @@ int LinuxTextObject::SetTextColorMethod(lua_State* L)
     if (LinuxTextObject* object = MethodTarget(L)) {
         const bool v1 = object->IsProperty(PropV1Compatibility);
         object->fTextColor = LuaLibDisplay::ToColor(L, 2, v1);
-        object->fImageDirty = true;
+        object->Redraw();
     }
     return 0;
 }
@@ -502,7 +439,7 @@ int LinuxTextObject::SetSelectionMethod(lua_State* L)
     start = std::min(start, end);
     object->fSelStart = (size_t)start;
     object->fSelEnd = (size_t)end;
-    object->fImageDirty = true;
+    object->Redraw();
     return 0;
 }
 
@@ -542,11 +479,11 @@ void LinuxTextObject::SetFocus(LinuxTextObject* object)
     LinuxTextObject* old = sFocus;
     sFocus = object;
     if (old) {
-        old->fImageDirty = true;
+        old->Redraw();
         old->Dispatch(UserInputEvent::kEnded);
     }
     if (object && sFocus == object) {
-        object->fImageDirty = true;
+        object->Redraw();
         if (SDL_WasInit(SDL_INIT_VIDEO)) {
             SDL_StartTextInput();
         }
@@ -586,7 +523,7 @@ bool LinuxTextObject::Replace(size_t start, size_t count, const std::u16string& 
     Pending* p = new Pending{this, (int)start + 1, (int)count, ToUTF8(text), GetText()};
     fText.replace(start, count, text);
     fSelStart = fSelEnd = start + text.size();
-    fImageDirty = true;
+    Redraw();
     sPending.push_back(p);
     return true;
 }
@@ -677,7 +614,7 @@ bool LinuxTextObject::EditingKey(const char* name, bool shift, bool ctrl)
         return false;
     }
     if (sFocus) {
-        sFocus->fImageDirty = true;
+        sFocus->Redraw();
     }
     return true;
 }
@@ -698,98 +635,28 @@ void LinuxTextObject::DispatchDueEvents()
     }
 }
 
-bool LinuxTextObject::Press(float x, float y)
+void LinuxTextObject::Pressed(float, float)
 {
-    for (auto it = sObjects.rbegin(); it != sObjects.rend(); ++it) {
-        LinuxTextObject* o = *it;
-        if (o->fDrawnFrame + 1 < sFrame || o->fHidden || !o->GetStage()) {
-            continue;
-        }
-        const Display& display = o->GetStage()->GetDisplay();
-        float xy[8];
-        o->Corners(xy, 1.0f / display.GetSx(), 1.0f / display.GetSy(), display.GetOriginX(), display.GetOriginY());
-        // Inside the quad (corners in order): the same side of every edge.
-        int sign = 0;
-        bool inside = true;
-        for (int i = 0; i < 4 && inside; ++i) {
-            const float* a = xy + 2 * i;
-            const float* b = xy + 2 * ((i + 1) % 4);
-            const float cross = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
-            const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
-            if (s != 0) {
-                inside = sign == 0 || s == sign;
-                sign = s;
-            }
-        }
-        if (inside) {
-            SetFocus(o);
-            return true;
-        }
-    }
-    return false;
+    SetFocus(this);
 }
 
 // ----------------------------------------------------------------------------
 // Drawing
 
-bool LinuxTextObject::HasViews()
+bool LinuxTextObject::UpdateImage(std::vector<U8>& image, int width, int height, bool stale)
 {
-    return !sObjects.empty();
+    if (stale) {
+        Compose(image, width, height);
+    }
+    return true;
 }
 
-void LinuxTextObject::Corners(float* xy, float pixelsX, float pixelsY, float originX, float originY) const
+void LinuxTextObject::Compose(std::vector<U8>& image, int w, int h)
 {
-    const Matrix& m = GetSrcToDstMatrix();
-    const Rect& r = fSelfBounds;
-    Vertex2 p[4] = {{r.xMin, r.yMin}, {r.xMax, r.yMin}, {r.xMax, r.yMax}, {r.xMin, r.yMax}};
-    m.Apply(p, 4);
-    for (int i = 0; i < 4; ++i) {
-        xy[2 * i] = (p[i].x + originX) * pixelsX;
-        xy[2 * i + 1] = (p[i].y + originY) * pixelsY;
-    }
-}
-
-void LinuxTextObject::PaintAll(LinuxDialogPainter& painter, int width, int height)
-{
-    bool begun = false;
-    for (LinuxTextObject* o : sObjects) {
-        if (o->fDrawnFrame != sFrame || o->fHidden || o->fAlpha <= 0 || !o->GetStage()) {
-            continue;
-        }
-        const Display& display = o->GetStage()->GetDisplay();
-        const float px = 1.0f / display.GetSx(), py = 1.0f / display.GetSy();
-        float xy[8];
-        o->Corners(xy, px, py, display.GetOriginX(), display.GetOriginY());
-        const int w = (int)std::lround(std::hypot(xy[2] - xy[0], xy[3] - xy[1]));
-        const int h = (int)std::lround(std::hypot(xy[6] - xy[0], xy[7] - xy[1]));
-        if (w < 1 || h < 1 || w > 8192 || h > 8192) {
-            continue;
-        }
-        if (o->fImageDirty || w != o->fImageWidth || h != o->fImageHeight) {
-            o->Compose(w, h);
-        }
-        if (!begun) {
-            painter.Begin(width, height);
-            begun = true;
-        }
-        const float alpha = o->fAlpha * o->GetAlphaCumulative() / 255.0f;
-        painter.DrawImage(o->fImage.data(), w, h, xy, alpha);
-    }
-    if (begun) {
-        painter.End();
-    }
-    ++sFrame;
-}
-
-void LinuxTextObject::Compose(int w, int h)
-{
-    fImageWidth = w;
-    fImageHeight = h;
-    fImageDirty = false;
-    fImage.assign((size_t)w * h * 4, 0);
+    std::fill(image.begin(), image.end(), 0);
     const float u = fPointScale;
-    if (fHasBackground) {
-        RoundedBackground(fImage, w, h, (fIsBox ? 4.0f : 6.0f) * u, std::max(1.0f, u));
+    if (HasBackground()) {
+        RoundedBackground(image, w, h, (fIsBox ? 4.0f : 6.0f) * u, std::max(1.0f, u));
     }
     LinuxFont* base = dynamic_cast<LinuxFont*>(fFont);
     if (!base) {
@@ -856,7 +723,7 @@ void LinuxTextObject::Compose(int w, int h)
 
     // Selection behind the text.
     if (focused && fSelEnd > fSelStart && !placeholder && !fIsBox) {
-        FillRect(fImage, w, h, x0 + advance(fSelStart), y0, x0 + advance(fSelEnd), y0 + lineHeight, 0.6f, 0.8f, 1.0f,
+        FillRect(image, w, h, x0 + advance(fSelStart), y0, x0 + advance(fSelEnd), y0 + lineHeight, 0.6f, 0.8f, 1.0f,
                  1.0f);
     }
     if (bitmap) {
@@ -866,7 +733,7 @@ void LinuxTextObject::Compose(int w, int h)
         const float r = placeholder ? 0.7f : cr / 255.0f, g = placeholder ? 0.7f : cg / 255.0f,
                     b = placeholder ? 0.7f : cb / 255.0f, a = placeholder ? 1.0f : ca / 255.0f;
         const int ox = (int)std::lround(fIsBox ? margin : x0), oy = (int)std::lround(y0);
-        const int clip = (int)std::floor(fHasBackground ? std::max(1.0f, u) : 0);
+        const int clip = (int)std::floor(HasBackground() ? std::max(1.0f, u) : 0);
         for (int y = 0; bits && y < bhPixels; ++y) {
             const int ty = oy + y;
             if (ty < clip || ty >= h - clip) {
@@ -876,7 +743,7 @@ void LinuxTextObject::Compose(int w, int h)
                 const int tx = ox + x;
                 const U8 c = bits[(size_t)y * bwPixels + x];
                 if (c && tx >= clip && tx < w - clip) {
-                    BlendPixel(&fImage[((size_t)ty * w + tx) * 4], r, g, b, a * c / 255.0f);
+                    BlendPixel(&image[((size_t)ty * w + tx) * 4], r, g, b, a * c / 255.0f);
                 }
             }
         }
@@ -895,7 +762,7 @@ void LinuxTextObject::Compose(int w, int h)
             cy = y0;
         }
         const float cw = std::max(2.0f, 2.0f * u);
-        FillRect(fImage, w, h, cx, cy, cx + cw, cy + lineHeight, 0.0f, 0.48f, 1.0f, 1.0f);
+        FillRect(image, w, h, cx, cy, cx + cw, cy + lineHeight, 0.0f, 0.48f, 1.0f, 1.0f);
     }
 }
 

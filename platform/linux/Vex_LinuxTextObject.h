@@ -6,28 +6,21 @@
 // "editing" event is sent in the frame after its change.
 #pragma once
 
-#include "Vex_PlatformDisplayObject.h"
-#include "Vex_Rect.h"
+#include "Vex_LinuxViewObject.h"
 
 #include <string>
 #include <vector>
 
 namespace Vex {
 
-class LinuxDialogPainter;
 class MPlatform;
 class PlatformFont;
 
-class LinuxTextObject : public PlatformDisplayObject {
+class LinuxTextObject : public LinuxViewObject {
 public:
     LinuxTextObject(const Rect& bounds, bool isBox, const MPlatform& platform, float pointScale);
     ~LinuxTextObject() override;
 
-    bool Initialize() override;
-    void Draw(Renderer& renderer) const override;
-    void GetSelfBounds(Rect& rect) const override;
-    void SetSelfBounds(Real width, Real height) override;
-    bool GetTrimmedFrameOffset(Real& dx, Real& dy, bool forAnchor) const override;
     const LuaProxyVTable& GetProxyVTable() const override;
 
     int ValueForKey(lua_State* L, const char key[]) const override;
@@ -47,14 +40,8 @@ public:
     // "left", "right", "up", "down", "home", "end", "enter", ctrl "a");
     // false when it is not one or nothing has the focus.
     static bool EditingKey(const char* name, bool shift, bool ctrl);
-    // A press at surface pixel (x, y): focuses the topmost text object drawn
-    // there; false when none is there.
-    static bool Press(float x, float y);
     // Sends the "editing" events that are due.
     static void DispatchDueEvents();
-    // Paints every text object the renderer drew in the last frame.
-    static void PaintAll(LinuxDialogPainter& painter, int width, int height);
-    static bool HasViews();
 
     // Text in code units of UTF-16, as positions count them.
     static std::u16string ToUTF16(const char* utf8);
@@ -62,6 +49,11 @@ public:
 
     // A change whose "editing" event is due in the next frame.
     struct Pending;
+
+protected:
+    bool UpdateImage(std::vector<U8>& image, int width, int height, bool stale) override;
+    // A press focuses the object.
+    void Pressed(float x, float y) override;
 
 private:
     static int SetTextColorMethod(lua_State* L);
@@ -79,10 +71,8 @@ private:
     bool Replace(size_t start, size_t count, const std::u16string& text);
     bool IsRejected(const std::u16string& text) const;
     void Dispatch(int phase);
-    void Compose(int width, int height);
-    void Corners(float* xy, float pixelsX, float pixelsY, float originX, float originY) const;
+    void Compose(std::vector<U8>& image, int width, int height);
 
-    Rect fSelfBounds;
     bool fIsBox;
     const MPlatform& fPlatform;
     float fPointScale;
@@ -94,20 +84,12 @@ private:
     bool fIsSecure;
     bool fIsEditable;
     bool fNoEmoji;
-    bool fHidden;
-    bool fHasBackground;
-    float fAlpha;
     int fAlign;
     int fKeyboardType;
     int fReturnKey;
     int fAutocorrection, fSpellChecking, fClearButton;
     U32 fTextColor;
     size_t fSelStart, fSelEnd;
-    mutable unsigned long fDrawnFrame;
-    // The composed view and what it was composed from.
-    std::vector<U8> fImage;
-    int fImageWidth, fImageHeight;
-    bool fImageDirty;
 };
 
 } // namespace Vex

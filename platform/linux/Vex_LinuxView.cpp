@@ -613,8 +613,8 @@ void LinuxView::Deliver(const LinuxScriptedEvent& event)
         }
         if (((event.kind == LinuxScriptedEvent::kTouch && event.phase == "began") ||
              (event.kind == LinuxScriptedEvent::kMouse && event.phase == "down")) &&
-            LinuxTextObject::Press((float)event.x, (float)event.y)) {
-            break;  // a press on a text view focuses it
+            LinuxViewObject::Press((float)event.x, (float)event.y)) {
+            break;  // a press on a view goes to the view
         }
         if (fInput) {
             fInput->Deliver(event);
@@ -691,7 +691,7 @@ void LinuxView::HandleWindowEvent(const SDL_Event& e)
         int ww = 1, wh = 1;
         SDL_GetWindowSize(fContext->GetWindow(), &ww, &wh);
         if (!TakenByDialogs(e) && e.button.button == SDL_BUTTON_LEFT &&
-            LinuxTextObject::Press((float)e.button.x * fContext->Width() / std::max(1, ww),
+            LinuxViewObject::Press((float)e.button.x * fContext->Width() / std::max(1, ww),
                                    (float)e.button.y * fContext->Height() / std::max(1, wh))) {
             break;
         }

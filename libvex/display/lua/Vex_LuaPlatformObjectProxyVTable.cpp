@@ -73,5 +73,6 @@ VEX_NATIVE_PROXY_INSTANCE(LuaPlatformTextBoxObjectProxyVTable)
 VEX_NATIVE_PROXY_INSTANCE(LuaPlatformMapViewObjectProxyVTable)
 VEX_NATIVE_PROXY_INSTANCE(LuaPlatformWebViewObjectProxyVTable)
 VEX_NATIVE_PROXY_INSTANCE(LuaPlatformVideoObjectProxyVTable)
+VEX_NATIVE_PROXY_INSTANCE(LuaPlatformPluginObjectProxyVTable)
 
 } // namespace Vex

@@ -1,7 +1,7 @@
 // Property tables of native views (text field, text box, map view, web view,
-// video): every key goes to the native object first, then to the display
-// object's table; getNativeProperty and setNativeProperty close over the
-// object. The five kinds differ only in identity.
+// video, a plug-in's view): every key goes to the native object first, then
+// to the display object's table; getNativeProperty and setNativeProperty
+// close over the object. The kinds differ only in identity.
 #pragma once
 
 #include "Vex_LuaDisplayProxyVTable.h"
@@ -27,6 +27,7 @@ VEX_NATIVE_PROXY_VTABLE(LuaPlatformTextBoxObjectProxyVTable)
 VEX_NATIVE_PROXY_VTABLE(LuaPlatformMapViewObjectProxyVTable)
 VEX_NATIVE_PROXY_VTABLE(LuaPlatformWebViewObjectProxyVTable)
 VEX_NATIVE_PROXY_VTABLE(LuaPlatformVideoObjectProxyVTable)
+VEX_NATIVE_PROXY_VTABLE(LuaPlatformPluginObjectProxyVTable)
 
 #undef VEX_NATIVE_PROXY_VTABLE
 

@@ -1,10 +1,23 @@
 -- Text fields and boxes: constructors, keys and methods as tables of cases,
 -- the native-object table rules, and "userInput" events from the events file.
--- The window is 320x480 over a 160x240 content area: content scale 0.5.
+-- The window is 320x480 over a 160x240 content area: content scale 0.5. The
+-- game runs once per device scale c (pixels per point, --scale, in SCALE):
+-- sizes that depend on it are wants made by pt() and cu().
 local function log(fmt, ...) print("T: " .. string.format(fmt, ...)) end
 local function show(v)
-	if type(v) == "table" then return "a table" end
+	if type(v) == "table" then return v.text or "a table" end
 	return type(v) == "string" and (("%q"):format(v):gsub("\\\n", "\\n")) or tostring(v)
+end
+local c, sx = tonumber(os.getenv("SCALE")) or 1, display.contentScaleX
+-- n points as a size in content units; n content units as a size in points.
+local function pt(n) return { value = n * c * sx, text = n .. " pt" } end
+local function cu(n) return { value = n / c / sx, text = n .. " cu" } end
+-- got against want (a plain value, or one of pt() and cu()): what to print.
+local function judge(got, want)
+	local w = type(want) == "table" and want.value or want
+	local same = got == w or (type(got) == "number" and type(w) == "number" and math.abs(got - w) < 1e-4)
+	if type(want) == "table" and same then return want.text end
+	return show(got) .. (same and "" or (" WANT " .. show(want)))
 end
 
 -- Constructors
@@ -26,9 +39,9 @@ log("field bounds %g %g %g %g", bounds.xMin, bounds.yMin, bounds.xMax, bounds.yM
 -- Keys: a write (or nothing) then what reads back.
 local cases = {
 	{ f, "isFontSizeScaled", nil, true }, { b, "isFontSizeScaled", nil, true },
-	{ b, "size", nil, 8.5 }, { b, "isFontSizeScaled", false, false }, { b, "size", nil, 17 },
-	{ f, "size", 0, 8.5 }, { f, "size", 12, 12 }, { b, "size", -3, 17 }, { b, "size", 20, 20 },
-	{ f, "isFontSizeScaled", "yes", true }, { f, "margin", nil, 2 },
+	{ b, "size", nil, pt(17) }, { b, "isFontSizeScaled", false, false }, { b, "size", nil, 17 },
+	{ f, "size", 0, pt(17) }, { f, "size", 12, 12 }, { b, "size", -3, 17 }, { b, "size", 20, 20 },
+	{ f, "isFontSizeScaled", "yes", true }, { f, "margin", nil, pt(4) },
 	{ f, "text", 42, "42" }, { f, "text", {}, "42" }, { b, "text", "note", "note" },
 	{ f, "placeholder", nil, nil }, { f, "placeholder", "Name", "Name" },
 	{ f, "align", "center", "center" }, { f, "align", "middle", "left" }, { b, "align", "right", "right" },
@@ -46,9 +59,7 @@ local cases = {
 for _, c in ipairs(cases) do
 	local o, key, value, want = c[1], c[2], c[3], c[4]
 	if value ~= nil then o[key] = value end
-	local got = o[key]
-	local same = got == want or (type(got) == "number" and type(want) == "number" and math.abs(got - want) < 1e-4)
-	log("%s.%s = %s -> %s%s", o == f and "field" or "box", key, show(value), show(got), same and "" or (" WANT " .. show(want)))
+	log("%s.%s = %s -> %s", o == f and "field" or "box", key, show(value), judge(o[key], want))
 end
 f.isVisible, f.alpha, f.hasBackground, f.x = true, 1, true, 100
 
@@ -56,7 +67,34 @@ f.isVisible, f.alpha, f.hasBackground, f.x = true, 1, true, 100
 f.font = native.newFont(native.systemFont, 10)
 log("font size %g, read font is userdata: %s", f.size, type(f.font))
 b.font = native.newFont(native.systemFont, 0)
-log("box font of size 0 takes the standard size: %g", b.size)
+log("box font of size 0 takes the standard size: %s", judge(b.size, pt(17)))
+
+-- Sizes and fonts across the content scale: written while isFontSizeScaled
+-- is one value, read while it is another.
+local function font(size)
+	return { native.newFont(native.systemFont, size), text = "font " .. tostring(size) }
+end
+local readBack = { text = "the font read from a field of size 10" }
+local scaleCases = {
+	{ f, true, "size", 12, false, cu(12) }, { f, false, "size", 12, true, pt(12) },
+	{ b, false, "size", 0, true, pt(17) }, { b, true, "size", 30, true, 30 },
+	{ f, true, "font", font(10), false, cu(10) }, { f, true, "font", font(nil), true, pt(17) },
+	{ f, false, "font", font(10), true, pt(10) }, { b, false, "font", font(10), false, 10 },
+	{ b, true, "font", font(0), false, 17 }, { b, true, "font", readBack, true, 10 },
+}
+for _, s in ipairs(scaleCases) do
+	local o, writeScaled, key, value, readScaled, want = unpack(s)
+	if value == readBack then
+		f.isFontSizeScaled, f.size = true, 10
+		value[1] = f.font
+	end
+	o.isFontSizeScaled = writeScaled
+	o[key] = type(value) == "table" and value[1] or value
+	o.isFontSizeScaled = readScaled
+	log("%s.%s = %s %s -> size %s %s", o == f and "field" or "box", key, show(value),
+		writeScaled and "scaled" or "in points", judge(o.size, want), readScaled and "scaled" or "in points")
+end
+f.isFontSizeScaled, b.isFontSizeScaled = true, false
 
 -- Native-object table rules.
 local g1, g2 = f.getNativeProperty, f.getNativeProperty

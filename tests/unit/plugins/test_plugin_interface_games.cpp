@@ -24,6 +24,6 @@ TEST_P(PluginGameTest, PrintsWhatItExpects)
 }
 
 INSTANTIATE_TEST_SUITE_P(PluginInterfaceGames, PluginGameTest,
-                         ::testing::Values("plugin_interface", "plugin_notifier", "class_system"));
+                         ::testing::Values("plugin_interface", "plugin_notifier", "class_system", "plugin_view"));
 
 } // namespace

@@ -1,0 +1,226 @@
+#include "Vex_LinuxViewObject.h"
+
+#include "Vex_Display.h"
+#include "Vex_LinuxDialogPainter.h"
+#include "Vex_Matrix.h"
+#include "Vex_StageObject.h"
+
+#include "lua.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Vex {
+
+namespace {
+
+// Views in the order they were made (later ones are painted on top).
+std::vector<LinuxViewObject*> sViews;
+// The number of the frame being drawn; a view drawn by the renderer in it is
+// painted when the frame is flushed.
+unsigned long sFrame = 1;
+
+} // namespace
+
+LinuxViewObject::LinuxViewObject(const Rect& bounds)
+    : fSelfBounds(bounds),
+      fHidden(false),
+      fHasBackground(true),
+      fAlpha(1.0f),
+      fDrawnFrame(0),
+      fImageWidth(0),
+      fImageHeight(0),
+      fImageDirty(true)
+{
+    Real cx = 0, cy = 0;
+    if (!bounds.IsEmpty()) {
+        cx = (bounds.xMin + bounds.xMax) * 0.5f;
+        cy = (bounds.yMin + bounds.yMax) * 0.5f;
+    }
+    Translate(cx, cy);
+    fSelfBounds.Translate(-cx, -cy);
+}
+
+LinuxViewObject::~LinuxViewObject()
+{
+    sViews.erase(std::remove(sViews.begin(), sViews.end(), this), sViews.end());
+}
+
+bool LinuxViewObject::Initialize()
+{
+    if (std::find(sViews.begin(), sViews.end(), this) == sViews.end()) {
+        sViews.push_back(this);
+    }
+    return true;
+}
+
+void LinuxViewObject::Draw(Renderer&) const
+{
+    fDrawnFrame = sFrame;
+}
+
+void LinuxViewObject::GetSelfBounds(Rect& rect) const
+{
+    rect = fSelfBounds;
+}
+
+bool LinuxViewObject::GetTrimmedFrameOffset(Real&, Real&, bool) const
+{
+    return false;
+}
+
+void LinuxViewObject::SetSelfBounds(Real width, Real height)
+{
+    if (width >= 0) {
+        const Real h = fSelfBounds.yMax - fSelfBounds.yMin;
+        fSelfBounds = Rect(-width / 2, -h / 2, width / 2, h / 2);
+    }
+    if (height >= 0) {
+        const Real w = fSelfBounds.xMax - fSelfBounds.xMin;
+        fSelfBounds = Rect(-w / 2, -height / 2, w / 2, height / 2);
+    }
+    if (width >= 0 || height >= 0) {
+        Invalidate(DirtyStageMask);
+        fImageDirty = true;
+    }
+}
+
+int LinuxViewObject::ValueForKey(lua_State* L, const char key[]) const
+{
+    if (!key) {
+        return 0;
+    }
+    if (std::strcmp(key, "isVisible") == 0) {
+        lua_pushboolean(L, !fHidden);
+    } else if (std::strcmp(key, "alpha") == 0) {
+        lua_pushnumber(L, fAlpha);
+    } else if (std::strcmp(key, "hasBackground") == 0) {
+        lua_pushboolean(L, fHasBackground);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+bool LinuxViewObject::SetValueForKey(lua_State* L, const char key[], int valueIndex)
+{
+    if (!key) {
+        return false;
+    }
+    if (std::strcmp(key, "isVisible") == 0) {
+        fHidden = !lua_toboolean(L, valueIndex);
+    } else if (std::strcmp(key, "alpha") == 0) {
+        fAlpha = (float)std::max(0.0, std::min(1.0, (double)lua_tonumber(L, valueIndex)));
+    } else if (std::strcmp(key, "hasBackground") == 0) {
+        fHasBackground = lua_toboolean(L, valueIndex);
+        fImageDirty = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void LinuxViewObject::Pressed(float, float)
+{
+}
+
+bool LinuxViewObject::HasViews()
+{
+    return !sViews.empty();
+}
+
+void LinuxViewObject::Corners(float* xy, float pixelsX, float pixelsY, float originX, float originY) const
+{
+    const Matrix& m = GetSrcToDstMatrix();
+    const Rect& r = fSelfBounds;
+    Vertex2 p[4] = {{r.xMin, r.yMin}, {r.xMax, r.yMin}, {r.xMax, r.yMax}, {r.xMin, r.yMax}};
+    m.Apply(p, 4);
+    for (int i = 0; i < 4; ++i) {
+        xy[2 * i] = (p[i].x + originX) * pixelsX;
+        xy[2 * i + 1] = (p[i].y + originY) * pixelsY;
+    }
+}
+
+bool LinuxViewObject::SurfaceCorners(float* xy) const
+{
+    const StageObject* stage = GetStage();
+    if (!stage) {
+        return false;
+    }
+    const Display& display = stage->GetDisplay();
+    Corners(xy, 1.0f / display.GetSx(), 1.0f / display.GetSy(), display.GetOriginX(), display.GetOriginY());
+    return true;
+}
+
+void LinuxViewObject::PaintAll(LinuxDialogPainter& painter, int width, int height)
+{
+    bool begun = false;
+    // A view's update may run plug-in code that removes views: walk a copy.
+    const std::vector<LinuxViewObject*> views = sViews;
+    for (LinuxViewObject* o : views) {
+        if (std::find(sViews.begin(), sViews.end(), o) == sViews.end()) {
+            continue;
+        }
+        float xy[8];
+        if (o->fDrawnFrame != sFrame || o->fHidden || o->fAlpha <= 0 || !o->SurfaceCorners(xy)) {
+            continue;
+        }
+        const int w = (int)std::lround(std::hypot(xy[2] - xy[0], xy[3] - xy[1]));
+        const int h = (int)std::lround(std::hypot(xy[6] - xy[0], xy[7] - xy[1]));
+        if (w < 1 || h < 1 || w > 8192 || h > 8192) {
+            continue;
+        }
+        const bool resized = w != o->fImageWidth || h != o->fImageHeight;
+        if (resized) {
+            o->fImageWidth = w;
+            o->fImageHeight = h;
+            o->fImage.assign((size_t)w * h * 4, 0);
+        }
+        const bool stale = resized || o->fImageDirty;
+        o->fImageDirty = false;
+        if (!o->UpdateImage(o->fImage, w, h, stale)) {
+            continue;
+        }
+        if (!begun) {
+            painter.Begin(width, height);
+            begun = true;
+        }
+        const float alpha = o->fAlpha * o->GetAlphaCumulative() / 255.0f;
+        painter.DrawImage(o->fImage.data(), w, h, xy, alpha);
+    }
+    if (begun) {
+        painter.End();
+    }
+    ++sFrame;
+}
+
+bool LinuxViewObject::Press(float x, float y)
+{
+    for (auto it = sViews.rbegin(); it != sViews.rend(); ++it) {
+        LinuxViewObject* o = *it;
+        float xy[8];
+        if (o->fDrawnFrame + 1 < sFrame || o->fHidden || !o->SurfaceCorners(xy)) {
+            continue;
+        }
+        // The view is a parallelogram: the press in the frame of its top and
+        // left edges, from 0 to 1 inside.
+        const float ax = xy[2] - xy[0], ay = xy[3] - xy[1];
+        const float bx = xy[6] - xy[0], by = xy[7] - xy[1];
+        const float det = ax * by - ay * bx;
+        if (det == 0) {
+            continue;
+        }
+        const float px = x - xy[0], py = y - xy[1];
+        const float u = (px * by - py * bx) / det;
+        const float v = (ax * py - ay * px) / det;
+        if (u < 0 || u > 1 || v < 0 || v > 1) {
+            continue;
+        }
+        o->Pressed(u * std::hypot(ax, ay), v * std::hypot(bx, by));
+        return true;
+    }
+    return false;
+}
+
+} // namespace Vex
