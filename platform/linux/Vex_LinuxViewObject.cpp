@@ -29,6 +29,7 @@ LinuxViewObject::LinuxViewObject(const Rect& bounds)
       fHasBackground(true),
       fAlpha(1.0f),
       fDrawnFrame(0),
+      fPaintedFrame(0),
       fImageWidth(0),
       fImageHeight(0),
       fImageDirty(true)
@@ -188,6 +189,7 @@ void LinuxViewObject::PaintAll(LinuxDialogPainter& painter, int width, int heigh
         }
         const float alpha = o->fAlpha * o->GetAlphaCumulative() / 255.0f;
         painter.DrawImage(o->fImage.data(), w, h, xy, alpha);
+        o->fPaintedFrame = sFrame;
     }
     if (begun) {
         painter.End();
@@ -200,7 +202,7 @@ bool LinuxViewObject::Press(float x, float y)
     for (auto it = sViews.rbegin(); it != sViews.rend(); ++it) {
         LinuxViewObject* o = *it;
         float xy[8];
-        if (o->fDrawnFrame + 1 < sFrame || o->fHidden || !o->SurfaceCorners(xy)) {
+        if (o->fPaintedFrame + 1 < sFrame || o->fPaintedFrame == 0 || o->fHidden || !o->SurfaceCorners(xy)) {
             continue;
         }
         // The view is a parallelogram: the press in the frame of its top and

@@ -35,8 +35,8 @@ public:
     static bool HasViews();
     // Paints every view whose object the renderer drew in the last frame.
     static void PaintAll(LinuxDialogPainter& painter, int width, int height);
-    // A press at surface pixel (x, y): the topmost view shown there hears it;
-    // false when none is there.
+    // A press at surface pixel (x, y): the topmost view painted in the last
+    // frame and still visible hears it; false when none is there.
     static bool Press(float x, float y);
 
 protected:
@@ -62,6 +62,7 @@ private:
     bool fHasBackground;
     float fAlpha;
     mutable unsigned long fDrawnFrame;
+    unsigned long fPaintedFrame;
     std::vector<U8> fImage;
     int fImageWidth, fImageHeight;
     bool fImageDirty;

@@ -44,6 +44,11 @@ local group = display.newGroup()
 local scaled = plugin.newView(0, 0, 20, 10)
 group:insert(scaled)
 group.xScale, group.yScale = 2, 3
+-- Turned by a quarter with its group: its top edge runs down the screen.
+local turnedGroup = display.newGroup()
+turnedGroup.x, turnedGroup.y, turnedGroup.rotation = 100, 150, 90
+local turned = plugin.newView(0, 0, 40, 20)
+turnedGroup:insert(turned)
 
 Runtime:addEventListener("touch", function(e)
 	log("the game hears a touch %s at %d,%d", e.phase, e.x, e.y)
@@ -54,7 +59,7 @@ local steps = {
 	[2] = function()
 		log("painted %s, at %s; scaled at %s", tostring(v.draws > 0), v.drawnSize, scaled.drawnSize)
 	end,
-	[3] = function() log("presses %s", v.presses) end,
+	[3] = function() log("presses %s; turned view's presses %s", v.presses, turned.presses) end,
 	[4] = function()
 		v.x = v.x + 60
 		scaled:removeSelf()
