@@ -163,6 +163,17 @@ steps = {
     {run = function() view:request("pictures.html", system.ResourceDirectory) end,
         awaits = "other {game}/help.html?inside=loaded&outside=blocked"},
     {run = function() view:load(form, base .. "/") end, awaits = "form /page/7?q=1"},
+    -- A popup at its rectangle, with the view hidden; cancelled.
+    {run = function()
+        view.isVisible = false
+        native.showWebPopup(20, 20, 200, 150, base .. "/page/1")
+        expectShown("200x150+20+20")
+    end, awaits = "shown 200x150+20+20"},
+    {run = function()
+        print("T: cancel " .. tostring(native.cancelWebPopup()))
+        expectShown("none")
+    end, awaits = "shown none"},
+    -- Its listener answering false closes it; the first URL is not asked.
     {run = function()
         native.showWebPopup(20, 20, 200, 150, base .. "/popup", {urlRequest = function(event)
             print("T: popup asks " .. short(event.url) .. " type " .. tostring(event.type))
@@ -170,6 +181,8 @@ steps = {
             return false
         end})
     end, awaits = "popup closed by its listener"},
+    -- A failed load answered true keeps it; without a rectangle it covers
+    -- the content area.
     {run = function()
         print("T: cancel after the listener " .. tostring(native.cancelWebPopup()))
         native.showWebPopup(closed, {urlRequest = function(event)
@@ -178,10 +191,28 @@ steps = {
             return true
         end})
     end, awaits = "popup kept"},
+    {run = function() expectShown("320x480+0+0") end, awaits = "shown 320x480+0+0"},
+    -- A directory as base, its file reads confined.
     {run = function()
         print("T: cancel " .. tostring(native.cancelWebPopup()) .. " then " .. tostring(native.cancelWebPopup()))
         native.showWebPopup(0, 0, 0, 100, base .. "/page/1")
         print("T: cancel after a bad size " .. tostring(native.cancelWebPopup()))
+        native.showWebPopup("pictures.html", {baseUrl = system.ResourceDirectory, urlRequest = function(event)
+            print("T: popup asks " .. short(event.url))
+            timer.performWithDelay(1, popupDone("popup closed again"))
+            return false
+        end})
+    end, awaits = "popup closed again"},
+    -- The listener argument (deprecated) still listens.
+    {run = function()
+        local old = native.newWebView(160, 100, 100, 60, function(event)
+            heard("old-style " .. tostring(event.type) .. " " .. short(event.url))
+        end)
+        old:request(base .. "/page/8")
+        view.old = old
+    end, awaits = "old-style loaded /page/8"},
+    {run = function()
+        view.old:removeSelf()
         view:removeSelf()
         timer.performWithDelay(1, popupDone("removed"))
     end, awaits = "removed"},
