@@ -29,11 +29,16 @@ bool PlatformDisplayObject::HitTest(Real, Real)
 
 void PlatformDisplayObject::Preinitialize(const Display& display)
 {
-    Real sx = 1.0f;
-    Real sy = 1.0f;
-    display.CalculateDeviceContentScale(sx, sy);
-    fContentToNativeXScale = sx > 0 ? 1.0f / sx : 1.0f;
-    fContentToNativeYScale = sy > 0 ? 1.0f / sy : 1.0f;
+    ContentToNativeScale(display, fContentToNativeXScale, fContentToNativeYScale);
+}
+
+void PlatformDisplayObject::ContentToNativeScale(const Display& display, Real& sx, Real& sy)
+{
+    Real cx = 1.0f;
+    Real cy = 1.0f;
+    display.CalculateDeviceContentScale(cx, cy);
+    sx = cx > 0 ? 1.0f / cx : 1.0f;
+    sy = cy > 0 ? 1.0f / cy : 1.0f;
 }
 
 int PlatformDisplayObject::GetNativeProperty(lua_State*, const char key[]) const

@@ -52,6 +52,9 @@ public:
     // no results; the call's status, or 0 when the Lua state is gone.
     int DispatchEventWithTarget(const MEvent& event);
 
+    // Device points per content unit on each axis, from the Display's content
+    // scale (1 when it has none).
+    static void ContentToNativeScale(const Display& display, Real& sx, Real& sy);
     // Moves a content rectangle by the Display's content origin offsets and
     // scales it (an empty rectangle stays empty).
     static void ContentToScreen(const Display& display, Rect& bounds, Real sx, Real sy);

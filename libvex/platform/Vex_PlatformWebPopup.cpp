@@ -21,11 +21,7 @@ PlatformWebPopup::~PlatformWebPopup()
 
 void PlatformWebPopup::Preinitialize(const Display& display)
 {
-    Real sx = 1.0f;
-    Real sy = 1.0f;
-    display.CalculateDeviceContentScale(sx, sy);
-    fContentToNativeXScale = sx > 0 ? 1.0f / sx : 1.0f;
-    fContentToNativeYScale = sy > 0 ? 1.0f / sy : 1.0f;
+    PlatformDisplayObject::ContentToNativeScale(display, fContentToNativeXScale, fContentToNativeYScale);
 }
 
 void PlatformWebPopup::GetScreenBounds(const Display& display, Rect& bounds) const

@@ -24,7 +24,7 @@ unsigned long sFrame = 1;
 } // namespace
 
 LinuxViewObject::LinuxViewObject(const Rect& bounds)
-    : fSelfBounds(bounds),
+    : LinuxDisplayObject(bounds),
       fHidden(false),
       fHasBackground(true),
       fAlpha(1.0f),
@@ -34,13 +34,6 @@ LinuxViewObject::LinuxViewObject(const Rect& bounds)
       fImageHeight(0),
       fImageDirty(true)
 {
-    Real cx = 0, cy = 0;
-    if (!bounds.IsEmpty()) {
-        cx = (bounds.xMin + bounds.xMax) * 0.5f;
-        cy = (bounds.yMin + bounds.yMax) * 0.5f;
-    }
-    Translate(cx, cy);
-    fSelfBounds.Translate(-cx, -cy);
 }
 
 LinuxViewObject::~LinuxViewObject()
@@ -59,32 +52,6 @@ bool LinuxViewObject::Initialize()
 void LinuxViewObject::Draw(Renderer&) const
 {
     fDrawnFrame = sFrame;
-}
-
-void LinuxViewObject::GetSelfBounds(Rect& rect) const
-{
-    rect = fSelfBounds;
-}
-
-bool LinuxViewObject::GetTrimmedFrameOffset(Real&, Real&, bool) const
-{
-    return false;
-}
-
-void LinuxViewObject::SetSelfBounds(Real width, Real height)
-{
-    if (width >= 0) {
-        const Real h = fSelfBounds.yMax - fSelfBounds.yMin;
-        fSelfBounds = Rect(-width / 2, -h / 2, width / 2, h / 2);
-    }
-    if (height >= 0) {
-        const Real w = fSelfBounds.xMax - fSelfBounds.xMin;
-        fSelfBounds = Rect(-w / 2, -height / 2, w / 2, height / 2);
-    }
-    if (width >= 0 || height >= 0) {
-        Invalidate(DirtyStageMask);
-        fImageDirty = true;
-    }
 }
 
 int LinuxViewObject::ValueForKey(lua_State* L, const char key[]) const

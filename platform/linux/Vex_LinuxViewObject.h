@@ -6,8 +6,7 @@
 // view goes to the view, not to the game.
 #pragma once
 
-#include "Vex_PlatformDisplayObject.h"
-#include "Vex_Rect.h"
+#include "Vex_LinuxDisplayObject.h"
 
 #include <vector>
 
@@ -15,7 +14,7 @@ namespace Vex {
 
 class LinuxDialogPainter;
 
-class LinuxViewObject : public PlatformDisplayObject {
+class LinuxViewObject : public LinuxDisplayObject {
 public:
     // bounds: the content rectangle; the object is placed at its centre.
     explicit LinuxViewObject(const Rect& bounds);
@@ -24,9 +23,6 @@ public:
     // Registers the view for painting.
     bool Initialize() override;
     void Draw(Renderer& renderer) const override;
-    void GetSelfBounds(Rect& rect) const override;
-    void SetSelfBounds(Real width, Real height) override;
-    bool GetTrimmedFrameOffset(Real& dx, Real& dy, bool forAnchor) const override;
 
     // The view's own keys: "isVisible", "alpha" and "hasBackground".
     int ValueForKey(lua_State* L, const char key[]) const override;
@@ -48,6 +44,7 @@ protected:
     virtual void Pressed(float x, float y);
 
     void Redraw() { fImageDirty = true; }
+    void DidResize() override { Redraw(); }
     bool HasBackground() const { return fHasBackground; }
 
 private:
@@ -57,7 +54,6 @@ private:
     // The corners on the surface; false when the object is on no stage.
     bool SurfaceCorners(float* xy) const;
 
-    Rect fSelfBounds;
     bool fHidden;
     bool fHasBackground;
     float fAlpha;

@@ -99,8 +99,8 @@ bool LinuxWebView::IsReadable(const std::string& url, const std::string& base)
 // The web view
 
 LinuxWebView::LinuxWebView(const Rect& bounds, const MPlatform& platform)
-    : fPlatform(platform),
-      fSelfBounds(bounds),
+    : LinuxDisplayObject(bounds),
+      fPlatform(platform),
       fView(nullptr),
       fIsLoading(false),
       fAwaitingNavigation(false),
@@ -110,13 +110,6 @@ LinuxWebView::LinuxWebView(const Rect& bounds, const MPlatform& platform)
       fAlpha(1.0f),
       fDrawnFrame(0)
 {
-    Real cx = 0, cy = 0;
-    if (!bounds.IsEmpty()) {
-        cx = (bounds.xMin + bounds.xMax) * 0.5f;
-        cy = (bounds.yMin + bounds.yMax) * 0.5f;
-    }
-    Translate(cx, cy);
-    fSelfBounds.Translate(-cx, -cy);
     SetClassName("WebView");
 }
 
@@ -145,31 +138,6 @@ bool LinuxWebView::Initialize()
 void LinuxWebView::Draw(Renderer&) const
 {
     fDrawnFrame = sFrame;
-}
-
-void LinuxWebView::GetSelfBounds(Rect& rect) const
-{
-    rect = fSelfBounds;
-}
-
-bool LinuxWebView::GetTrimmedFrameOffset(Real&, Real&, bool) const
-{
-    return false;
-}
-
-void LinuxWebView::SetSelfBounds(Real width, Real height)
-{
-    if (width >= 0) {
-        const Real h = fSelfBounds.yMax - fSelfBounds.yMin;
-        fSelfBounds = Rect(-width / 2, -h / 2, width / 2, h / 2);
-    }
-    if (height >= 0) {
-        const Real w = fSelfBounds.xMax - fSelfBounds.xMin;
-        fSelfBounds = Rect(-w / 2, -height / 2, w / 2, height / 2);
-    }
-    if (width >= 0 || height >= 0) {
-        Invalidate(DirtyStageMask);
-    }
 }
 
 const LuaProxyVTable& LinuxWebView::GetProxyVTable() const

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Vex_LinuxWebEngine.h"
-#include "Vex_PlatformDisplayObject.h"
+#include "Vex_LinuxDisplayObject.h"
 #include "Vex_PlatformWebPopup.h"
 #include "Vex_Rect.h"
 
@@ -16,16 +16,13 @@ namespace Vex {
 
 class MPlatform;
 
-class LinuxWebView : public PlatformDisplayObject, public LinuxWebClient {
+class LinuxWebView : public LinuxDisplayObject, public LinuxWebClient {
 public:
     LinuxWebView(const Rect& bounds, const MPlatform& platform);
     ~LinuxWebView() override;
 
     bool Initialize() override;
     void Draw(Renderer& renderer) const override;
-    void GetSelfBounds(Rect& rect) const override;
-    void SetSelfBounds(Real width, Real height) override;
-    bool GetTrimmedFrameOffset(Real& dx, Real& dy, bool forAnchor) const override;
     const LuaProxyVTable& GetProxyVTable() const override;
 
     int ValueForKey(lua_State* L, const char key[]) const override;
@@ -64,7 +61,6 @@ private:
     void Stop();
 
     const MPlatform& fPlatform;
-    Rect fSelfBounds;
     PlayshellWebView* fView;
     std::string fLoadingUrl;
     std::string fReadBase;  // file reads confined under it (a directory's file URI)
