@@ -44,6 +44,7 @@ function M.new(options, theme)
 	local cancel = widget._newImageRect(field, sheet, frame("cancelFrame"), cancelW, cancelH)
 	cancel.x, cancel.y = right.x - 2 + cancelX, cancelY
 	cancel.isVisible = false
+	field._cancel = cancel
 
 	local textField = native.newTextField(0, 0, textFieldWidth, textFieldHeight)
 	field:insert(textField)

@@ -1,6 +1,7 @@
--- Every widget kind built by `left`/`top`, then driven by the same touch lines
--- (widget_layout_events.txt) in both graphics modes: the games widget_layout
--- (2.0) and widget_layout_v1 (graphicsCompatibility 1) must print the same
+-- Every widget kind placed by `left`/`top` (the spinner by `x`/`y`), then
+-- driven by the same touch lines (widget_layout_events.txt) in both graphics
+-- modes: the games widget_layout (2.0) and widget_layout_v1
+-- (graphicsCompatibility 1) must print the same
 -- bounds, the same positions of the widgets' parts and the same answers to
 -- touches, and show the same pixels. The game speaks each mode's language:
 -- top-left positions and 0..255 colours in 1.0 mode.
@@ -58,7 +59,7 @@ end })
 W.radio = widget.newSwitch({ id = "radio", left = 240, top = 60, style = "radio" })
 W.check = widget.newSwitch({ id = "check", left = 280, top = 60, style = "checkbox", initialSwitchState = true })
 W.stepper = widget.newStepper({ id = "stepper", left = 10, top = 100, onPress = said })
-W.spinner = widget.newSpinner({ id = "spinner", left = 120, top = 100 })
+W.spinner = widget.newSpinner({ id = "spinner", x = 140, y = 120 })
 W.progress = widget.newProgressView({ id = "progress", left = 180, top = 110, width = 120 })
 W.progress:setProgress(0.5)
 W.segmented = widget.newSegmentedControl({ id = "segmented", left = 10, top = 150, segments = { "A", "B", "C" },

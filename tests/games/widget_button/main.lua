@@ -1,6 +1,7 @@
 -- widget.newButton driven by touch lines (events.txt): release inside and
 -- outside, onEvent's "cancelled", onPress hiding onEvent, a disabled button,
--- the pressed look read back as pixels, label alignment and the error texts.
+-- the pressed look read back as pixels, label alignment, the error texts and
+-- image buttons (two files, two sheet frames, one file).
 local widget = require("widget")
 display.setDefault("background", 0, 0, 0)
 
@@ -24,17 +25,31 @@ widget.newButton({ id = "E", shape = "rect", x = 160, y = 360, width = 150, heig
 local A = widget.newButton({ label = "size", shape = "roundedRect", x = -500, y = -500 })
 print(string.format("T: roundedRect %d x %d radius %s", A.contentWidth, A.contentHeight, tostring(A._view._shape.path.radius)))
 
-local function sample(label)
-    display.colorSample(100, 360, function(event)
+-- Image buttons (blue up, yellow down): two files, two frames of a sheet, and
+-- a default file alone (its over look is the same image).
+widget.newButton({ id = "F", defaultFile = "up.png", overFile = "down.png", width = 60, height = 40, x = 60, y = 440,
+    onRelease = logger("F") })
+local sheet = graphics.newImageSheet("updown.png", { width = 8, height = 8, numFrames = 2 })
+widget.newButton({ id = "G", sheet = sheet, defaultFrame = 1, overFrame = 2, width = 60, height = 40, x = 160, y = 440,
+    onRelease = logger("G") })
+widget.newButton({ id = "H", defaultFile = "up.png", width = 60, height = 40, x = 260, y = 440, onRelease = logger("H") })
+
+local function sample(label, x, y)
+    display.colorSample(x or 100, y or 360, function(event)
         print(string.format("T: %s %d %d %d", label, event.r * 255 + 0.5, event.g * 255 + 0.5, event.b * 255 + 0.5))
     end)
 end
 
+local samples = {
+    [18] = { "pressed look" }, [21] = { "released look" },
+    [25] = { "F pressed", 60, 440 }, [27] = { "F released", 60, 440 },
+    [29] = { "G pressed, near its corner", 135, 425 }, [31] = { "G released, near its corner", 135, 425 },
+    [33] = { "H pressed", 260, 440 },
+}
 Runtime:addEventListener("enterFrame", function(event)
-    if event.frame == 18 then
-        sample("pressed look")
-    elseif event.frame == 21 then
-        sample("released look")
+    local s = samples[event.frame]
+    if s then
+        sample(s[1], s[2], s[3])
     end
 end)
 

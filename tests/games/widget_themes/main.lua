@@ -116,11 +116,21 @@ end
 print("T: button faces in distinct colours: " .. distinct)
 
 widget.setTheme("widget_theme_ios7")
-local search = widget.newSearchField({ placeholder = "Find", listener = function(event)
-    print("T: search " .. event.phase .. " " .. tostring(event.text or event.target.text))
+local search
+search = widget.newSearchField({ placeholder = "Find", x = 160, y = 300, listener = function(event)
+    print(string.format("T: search %s %s, cancel button shown %s", event.phase, tostring(event.text or event.target.text),
+        tostring(search._cancel.isVisible)))
 end })
 print("T: search field placeholder " .. search.textField.placeholder .. ", background " .. tostring(search.textField.hasBackground))
+local cb = search._cancel.contentBounds
+print(string.format("T: cancel button around %d,%d", (cb.xMin + cb.xMax) * 0.5, (cb.yMin + cb.yMax) * 0.5))
 native.setKeyboardFocus(search.textField)
+Runtime:addEventListener("enterFrame", function(event)
+    if event.frame == 9 then
+        print(string.format("T: after a touch on the cancel button: text '%s', cancel button shown %s",
+            search.textField.text, tostring(search._cancel.isVisible)))
+    end
+end)
 
 -- The helpers.
 widget._oldAnchorX, widget._oldAnchorY = 0, 0
