@@ -688,6 +688,8 @@ void LinuxView::HandleWindowEvent(const SDL_Event& e)
         }
         break;
     case SDL_MOUSEBUTTONDOWN: {
+        // A press on the game takes the keyboard back from a page.
+        LinuxWebEngine::TakeFocus();
         int ww = 1, wh = 1;
         SDL_GetWindowSize(fContext->GetWindow(), &ww, &wh);
         if (!TakenByDialogs(e) && e.button.button == SDL_BUTTON_LEFT &&

@@ -179,6 +179,13 @@ void LinuxWebEngine::Decide(PlayshellWebDecision* decision, bool allow)
     }
 }
 
+void LinuxWebEngine::TakeFocus()
+{
+    if (Shared().module) {
+        Shared().module->take_focus();
+    }
+}
+
 void LinuxWebEngine::Forget(LinuxWebClient* client)
 {
     Engine& engine = Shared();

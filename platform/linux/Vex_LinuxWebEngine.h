@@ -36,6 +36,8 @@ public:
     // Serves GTK and hands out the queued reports; nothing before Get started it.
     static void Service();
     static void Decide(PlayshellWebDecision* decision, bool allow);
+    // Gives the keyboard back to the game's window when a page has it.
+    static void TakeFocus();
     static void Forget(LinuxWebClient* client);
 
     // url resolved against base (url itself when that fails or there is no

@@ -73,6 +73,9 @@ typedef struct PlayshellWebModule {
     void (*decide)(PlayshellWebDecision* decision, int allow);
     // Deletes every cookie of the shared store.
     void (*delete_cookies)(void);
+    // Gives the keyboard back to the parent window when a page has it (a
+    // press on a page takes it).
+    void (*take_focus)(void);
 
     // ref resolved against base into out; false when it is no URI.
     int (*resolve)(const char* base, const char* ref, char* out, int size);

@@ -88,18 +88,35 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* 
     return TRUE;  // the page stays as it was: no error page
 }
 
+// Whether a page has the keyboard.
+bool sPageFocused = false;
+
+void FocusWindow(GdkWindow* window)
+{
+    GdkDisplay* display = gdk_window_get_display(window);
+    gdk_x11_display_error_trap_push(display);
+    XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
+    XFlush(GDK_DISPLAY_XDISPLAY(display));
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
 // A press inside the page gives it the keyboard (the window manager gives it
 // to the game's window, the view's parent).
 gboolean OnPress(GtkWidget* widget, GdkEventButton*, gpointer)
 {
-    GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
-    if (window) {
-        Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
-        gdk_x11_display_error_trap_push(gdk_window_get_display(window));
-        XSetInputFocus(display, GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
-        gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(window));
+    if (GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget))) {
+        FocusWindow(window);
+        sPageFocused = true;
     }
     return FALSE;
+}
+
+void TakeFocus()
+{
+    if (sPageFocused && sParent) {
+        sPageFocused = false;
+        FocusWindow(sParent);
+    }
 }
 
 int Start(unsigned long parent, const char* dataDir, const PlayshellWebEvents* events, char* error, int errorSize)
@@ -431,6 +448,7 @@ const PlayshellWebModule kModule = {
     Confine,
     Decide,
     DeleteCookies,
+    TakeFocus,
     Resolve,
     FileUri,
 };
