@@ -39,8 +39,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-int RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const Environment& env,
-               std::string& output)
+pid_t StartProgram(const std::vector<std::string>& argv, const std::string& cwd, const Environment& env, int& output)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -70,12 +69,28 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& cwd, con
         _exit(127);
     }
     close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    output = fds[0];
+    return pid;
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const Environment& env,
+               std::string& output)
+{
+    int fd = -1;
+    const pid_t pid = StartProgram(argv, cwd, env, fd);
+    if (pid < 0) {
+        return -1;
+    }
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
         output.append(buffer, (size_t)n);
     }
-    close(fds[0]);
+    close(fd);
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

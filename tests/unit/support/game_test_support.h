@@ -22,6 +22,8 @@
 // the run's expected "T:" lines.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <istream>
 #include <map>
@@ -41,6 +43,12 @@ std::string Trim(const std::string& s);
 
 // text with every from made to.
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+
+// Starts argv in directory cwd with no display (DISPLAY, WAYLAND_DISPLAY and
+// GTK_THEME removed) and the extra environment variables env, its standard
+// output and error merged into a pipe whose reading end goes to output; returns
+// the process id, or -1 (nothing started).
+pid_t StartProgram(const std::vector<std::string>& argv, const std::string& cwd, const Environment& env, int& output);
 
 // Runs argv in directory cwd with no display (DISPLAY, WAYLAND_DISPLAY and
 // GTK_THEME removed) and the extra environment variables env; returns the exit
