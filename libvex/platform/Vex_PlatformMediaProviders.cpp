@@ -33,6 +33,8 @@ void PlatformImageProvider::AddProperties(lua_State* L, void* data)
 
 PlatformVideoProvider::~PlatformVideoProvider() = default;
 
+PlatformVideoPlayer::~PlatformVideoPlayer() = default;
+
 void PlatformVideoProvider::AddProperties(lua_State* L, void* data)
 {
     const Result* result = static_cast<const Result*>(data);

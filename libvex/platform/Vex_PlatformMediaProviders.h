@@ -54,4 +54,20 @@ public:
     static void AddProperties(lua_State* L, void* result);
 };
 
+// The full-screen video player: shows one video over the game and reports one
+// "completion" when it ends, fails or is closed. A new Load replaces a running
+// video without a "completion" for it.
+class PlatformVideoPlayer : public PlatformMediaProviderBase {
+public:
+    explicit PlatformVideoPlayer(const LuaStateHolder& stateHandle) : PlatformMediaProviderBase(stateHandle) {}
+    ~PlatformVideoPlayer() override;
+
+    // The flag operation (bit 0: show the playback controls).
+    virtual void SetProperty(U32 mask, bool on) { SetFlag(mask, on); }
+    // A file path, or a URL when isRemote. False when nothing can be played;
+    // the "completion" then follows in the next frame.
+    virtual bool Load(const char* path, bool isRemote) = 0;
+    virtual void Play() = 0;
+};
+
 } // namespace Vex

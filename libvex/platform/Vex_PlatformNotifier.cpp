@@ -193,7 +193,7 @@ void PlatformNotifier::ScheduleDispatchWithRef(MEvent* event, int ref)
 // PlatformMediaProviderBase
 
 PlatformMediaProviderBase::PlatformMediaProviderBase(const LuaStateHolder& stateHandle)
-    : PlatformNotifier(stateHandle, false), fRuntime(nullptr), fFlags(0)
+    : PlatformNotifier(stateHandle, false), fRuntime(nullptr), fFlags(0), fSessions(0)
 {
 }
 
@@ -212,6 +212,7 @@ void PlatformMediaProviderBase::BeginSession(Runtime& runtime)
         runtime.Suspend(true);
     }
     fRuntime = &runtime;
+    ++fSessions;
 }
 
 void PlatformMediaProviderBase::EndSession()
@@ -227,6 +228,8 @@ void PlatformMediaProviderBase::DispatchCompletion(CompletionCallback callback, 
 {
     lua_State* L = GetLuaState();
     const int ref = GetListenerRef();
+    const unsigned long session = fSessions;
+    Runtime* suspended = !IsFlag(kDoNotSuspendFlag) ? fRuntime : nullptr;
     if (ref != kNoRef && L) {
         const int top = lua_gettop(L);
         const int nargs = PushListener(L, ref, CompletionEvent::kName);
@@ -241,6 +244,15 @@ void PlatformMediaProviderBase::DispatchCompletion(CompletionCallback callback, 
             LuaContext::DoCall(L, nargs - 1 + pushed, 0);
         }
         lua_settop(L, top);
+    }
+    if (fSessions != session) {
+        // The listener began the next session (a picker or video opened from
+        // "completion"): its listener and Runtime stay; only this session's
+        // suspension ends.
+        if (suspended) {
+            suspended->Resume(true);
+        }
+        return;
     }
     EndSession();
 }

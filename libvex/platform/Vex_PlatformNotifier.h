@@ -124,6 +124,7 @@ public:
 private:
     Runtime* fRuntime;
     S32 fFlags;
+    unsigned long fSessions;  // sessions begun
 };
 
 } // namespace Vex

@@ -246,12 +246,23 @@ void LinuxDialogPainter::DrawImage(const U8* rgba, int width, int height, const 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    DrawTexture(fImageTexture, corners, nullptr, alpha);
+}
+
+void LinuxDialogPainter::DrawTexture(unsigned texture, const float corners[8], const float uv[8], float alpha)
+{
+    if (!fProgram || !texture) {
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
     // Corners in the order top left, top right, bottom right, bottom left.
     const float xy[8] = {corners[0], corners[1], corners[2], corners[3],
                          corners[6], corners[7], corners[4], corners[5]};
-    static const float kUV[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    static const float kWhole[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const float* u = uv ? uv : kWhole;
+    const float strip[8] = {u[0], u[1], u[2], u[3], u[6], u[7], u[4], u[5]};
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, xy);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, kUV);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, strip);
     glUniform4f(fColor, 1, 1, 1, alpha);
     glUniform1f(fTextured, 2.0f);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

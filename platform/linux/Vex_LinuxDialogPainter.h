@@ -41,6 +41,10 @@ public:
     // An RGBA image (rows from the top) stretched over the quad of corners
     // (x, y pairs: top left, top right, bottom right, bottom left).
     void DrawImage(const U8* rgba, int width, int height, const float corners[8], float alpha);
+    // A texture of the caller's (RGBA, rows from the top) over the quad, with
+    // a texture coordinate pair per corner in the same order (null: the whole
+    // texture).
+    void DrawTexture(unsigned texture, const float corners[8], const float uv[8], float alpha);
     void End();
 
 private:

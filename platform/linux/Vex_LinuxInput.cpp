@@ -1,5 +1,6 @@
 #include "Vex_LinuxInput.h"
 #include "Vex_LinuxTextObject.h"
+#include "Vex_LinuxVideoPlayer.h"
 
 #include "Vex_LinuxEventScript.h"
 #include "Vex_LinuxKeyServices.h"
@@ -22,6 +23,20 @@
 namespace Vex {
 
 namespace {
+
+// Escape closes the full-screen video; its press and the release after it do
+// not reach the game.
+bool TakenByVideoPlayer(bool down)
+{
+    static bool sClosedByPress = false;
+    if (down) {
+        sClosedByPress = LinuxVideoPlayer::CloseShowing();
+        return sClosedByPress;
+    }
+    const bool taken = sClosedByPress;
+    sClosedByPress = false;
+    return taken;
+}
 
 // A touch that ends within this distance (pixels) of its start is a tap; a
 // tap within kMultiTapDistance and kMultiTapInterval of the previous one adds
@@ -277,6 +292,9 @@ void LinuxInput::Deliver(const LinuxScriptedEvent& event)
     }
     case LinuxScriptedEvent::kKey: {
         Flush();
+        if (event.keyName == "escape" && TakenByVideoPlayer(event.phase == "down")) {
+            break;
+        }
         if (LinuxTextObject::GetFocus()) {
             // Key lines edit the focused text: editing keys, else their characters.
             if (event.phase == "down" &&
@@ -431,6 +449,10 @@ void LinuxInput::HandleWindowEvent(const SDL_Event& e)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const int code = LinuxKeyServices::GetKeyForScancode((int)e.key.keysym.scancode);
+        if (std::strcmp(LinuxKeyServices::GetNameForKey(code), "escape") == 0 &&
+            (e.key.repeat ? LinuxVideoPlayer::IsAnyShowing() : TakenByVideoPlayer(e.type == SDL_KEYDOWN))) {
+            break;
+        }
         if (LinuxTextObject::GetFocus()) {
             // Keys edit the focused text; characters arrive as text input.
             if (e.type == SDL_KEYDOWN) {

@@ -3,6 +3,8 @@
 #include "Vex_LinuxMediaPickers.h"
 #include "Vex_LinuxPluginObject.h"
 #include "Vex_LinuxTextObject.h"
+#include "Vex_LinuxVideoObject.h"
+#include "Vex_LinuxVideoPlayer.h"
 
 #include "Vex_LinuxBitmap.h"
 
@@ -601,7 +603,13 @@ PlatformAudioPlayer* LinuxPlatform::GetAudioPlayer(const LuaStateHolder& holder)
     return fAudioPlayer;
 }
 
-PlatformVideoPlayer* LinuxPlatform::GetVideoPlayer(const LuaStateHolder&) const { return nullptr; }
+PlatformVideoPlayer* LinuxPlatform::GetVideoPlayer(const LuaStateHolder& holder) const
+{
+    if (!fVideoPlayer) {
+        fVideoPlayer.reset(new LinuxVideoPlayer(holder));
+    }
+    return fVideoPlayer.get();
+}
 PlatformImageProvider* LinuxPlatform::GetImageProvider(const LuaStateHolder& holder) const
 {
     if (!fImageProvider && fPhotoLibrary) {
@@ -676,7 +684,10 @@ PlatformDisplayObject* LinuxPlatform::CreateNativeWebView(const Rect& bounds) co
 {
     return LinuxWebEngine::Get() ? new LinuxWebView(bounds, *this) : nullptr;
 }
-PlatformDisplayObject* LinuxPlatform::CreateNativeVideo(const Rect&) const { return nullptr; }
+PlatformDisplayObject* LinuxPlatform::CreateNativeVideo(const Rect& bounds) const
+{
+    return new LinuxVideoObject(bounds);
+}
 PlatformDisplayObject* LinuxPlatform::CreateNativePluginObject(const Rect& bounds,
                                                                const TavrinNativeObject& object) const
 {

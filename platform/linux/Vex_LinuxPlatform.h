@@ -28,6 +28,7 @@ class LinuxPluginContext;
 class LinuxPreferenceStore;
 class LinuxStoreProvider;
 class LinuxPhotoLibrary;
+class LinuxVideoPlayer;
 class LinuxImageProvider;
 class LinuxVideoProvider;
 class LinuxReachabilityNotifier;
@@ -253,6 +254,7 @@ private:
     mutable std::unique_ptr<LinuxImageProvider> fImageProvider;
     mutable std::unique_ptr<LinuxVideoProvider> fVideoProvider;
     std::unique_ptr<LinuxCameras> fCameras;
+    mutable std::unique_ptr<LinuxVideoPlayer> fVideoPlayer;
     mutable long fBadge = 0;
     mutable bool fShakeToEdit = true;
     mutable bool fNetworkActivityIndicator = false;

@@ -5,6 +5,8 @@
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxViewObject.h"
 #include "Vex_LinuxWebView.h"
+#include "Vex_LinuxVideoObject.h"
+#include "Vex_LinuxVideoPlayer.h"
 
 #include <GLES2/gl2.h>
 
@@ -27,11 +29,17 @@ LinuxScreenSurface::~LinuxScreenSurface() = default;
 
 void LinuxScreenSurface::Flush() const
 {
+    if (!fViewPainter && (LinuxVideoObject::HasViews() || LinuxViewObject::HasViews() || LinuxVideoPlayer::IsAnyShowing())) {
+        fViewPainter.reset(new LinuxDialogPainter());
+    }
+    if (LinuxVideoObject::HasViews()) {
+        LinuxVideoObject::PaintAll(*fViewPainter, fContext.Width(), fContext.Height());
+    }
     if (LinuxViewObject::HasViews()) {
-        if (!fViewPainter) {
-            fViewPainter.reset(new LinuxDialogPainter());
-        }
         LinuxViewObject::PaintAll(*fViewPainter, fContext.Width(), fContext.Height());
+    }
+    if (LinuxVideoPlayer::IsAnyShowing()) {
+        LinuxVideoPlayer::PaintShowing(*fViewPainter, fContext.Width(), fContext.Height());
     }
     LinuxWebView::PlaceAll();
     if (fDialogs) {

@@ -249,6 +249,23 @@ bool LinuxVideoDecoder::Open(const std::string& url, const Options& options, std
         return false;
     }
     fLoop = options.loop;
+    fURL = url;
+    fOptions = options;
+    return true;
+}
+
+bool LinuxVideoDecoder::Reopen()
+{
+    std::vector<unsigned char> pixels;
+    pixels.swap(fPixels);
+    const std::string url = fURL;
+    const Options options = fOptions;
+    const int width = fWidth, height = fHeight;
+    if (!Open(url, options) || fWidth != width || fHeight != height) {
+        Close();
+        return false;
+    }
+    fPixels.swap(pixels);
     return true;
 }
 
@@ -404,7 +421,9 @@ LinuxVideoDecoder::Result LinuxVideoDecoder::FrameAt(double seconds)
     const bool behind = shown && seconds < fValidFrom - kEpsilon;
     const bool farAhead = shown && seconds > fShownTime + kSeekAhead &&
                           (!fHasPending || TimeOf(fFrame) < seconds - kSeekAhead);
-    if ((behind || farAhead) && !Seek(seconds) && behind) {
+    // An input that cannot seek back (a stream without byte ranges) is read
+    // again from its start.
+    if ((behind || farAhead) && !Seek(seconds) && behind && !Reopen()) {
         return kError;
     }
     bool changed = false;

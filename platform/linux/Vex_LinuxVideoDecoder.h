@@ -78,6 +78,9 @@ private:
     // (fError set).
     bool DecodeNext();
     bool Seek(double seconds);
+    // Opens the input again at its start (an input that cannot seek); the
+    // pixels stay.
+    bool Reopen();
     void Convert(const AVFrame* frame);
     double TimeOf(const AVFrame* frame) const;
 
@@ -99,6 +102,8 @@ private:
     double fValidFrom;    // the earliest time the shown picture stands for
     unsigned long fGeneration;
     std::vector<unsigned char> fPixels;
+    std::string fURL;
+    Options fOptions;
 };
 
 } // namespace Vex

@@ -17,6 +17,7 @@
 #include "Vex_LinuxScreenshot.h"
 #include "Vex_LinuxTextObject.h"
 #include "Vex_LinuxWebEngine.h"
+#include "Vex_LinuxVideoPlayback.h"
 
 #include <algorithm>
 #include "Vex_LinuxSystemResourceManager.h"
@@ -353,6 +354,7 @@ void LinuxView::Loop()
         UpdateDialogs();
         LinuxWebEngine::Service();
         LinuxTextObject::DispatchDueEvents();
+        LinuxVideoPlayback::AdvanceAll(Now());
         if (LinuxAudioSessionManager* session = LinuxAudioSessionManager::GetLinuxInstance()) {
             session->Poll(Now());
         }

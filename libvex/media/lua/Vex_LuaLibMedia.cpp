@@ -5,6 +5,8 @@
 #include "Vex_LuaHelpers.h"
 #include "Vex_MPlatform.h"
 #include "Vex_PlatformAudio.h"
+#include "Vex_PlatformMediaProviders.h"
+#include "Vex_Runtime.h"
 #include "Vex_String.h"
 
 #include "TavrinLua.h"
@@ -284,8 +286,39 @@ int newRecording(lua_State* L)
     return 1;
 }
 
-// In the order of the full library; video playback is not built on this
-// platform yet.
+// media.playVideo(path [, baseDir or media.RemoteSource], showControls
+// [, listener]): one "completion" when the video ends, fails or is closed.
+int playVideo(lua_State* L)
+{
+    const MPlatform* platform = Platform(L);
+    const LuaStateHolder* holder = Holder(L);
+    Runtime* runtime = LuaContext::GetRuntime(L);
+    if (lua_type(L, 1) != LUA_TSTRING || !platform || !holder || !runtime) {
+        return 0;
+    }
+    String path(LuaContext::GetAllocator(L));
+    bool isRemote = false;
+    const int next = LuaLibMedia::ToPath(L, 1, path, isRemote);
+    PlatformVideoPlayer* player = platform->GetVideoPlayer(*holder);
+    if (!player) {
+        return 0;
+    }
+    if (!player->Load(path.IsEmpty() ? "" : path.GetString(), isRemote)) {
+        TavrinLuaWarning(L, "media.playVideo() could not load video from path '%s'", lua_tostring(L, 1));
+    }
+    player->SetProperty(PlatformMediaProviderBase::kShowControlsFlag, lua_toboolean(L, next) != 0);
+    if (!lua_isnoneornil(L, next + 1)) {
+        player->SetListenerRef(next + 1, L);
+    } else {
+        player->CleanupNotifier();
+    }
+    player->SetProperty(PlatformMediaProviderBase::kDoNotSuspendFlag, true);
+    player->BeginSession(*runtime);
+    player->Play();
+    return 0;
+}
+
+// In the order of the full library.
 const luaL_Reg kFunctions[] = {
     {"playEventSound", playEventSound},
     {"newEventSound", newEventSound},
@@ -294,6 +327,7 @@ const luaL_Reg kFunctions[] = {
     {"stopSound", stopSound},
     {"getSoundVolume", getSoundVolume},
     {"setSoundVolume", setSoundVolume},
+    {"playVideo", playVideo},
     {"show", LuaLibMediaPickers::show},
     {"save", LuaLibMediaPickers::save},
     {"hasSource", LuaLibMediaPickers::hasSource},
@@ -315,6 +349,21 @@ const void* LuaLibMedia::SourceConstantBase()
 const void* LuaLibMedia::RemoteSourceConstant()
 {
     return kRemoteSourceConstant;
+}
+
+int LuaLibMedia::ToPath(lua_State* L, int index, String& path, bool& isRemote)
+{
+    isRemote = false;
+    const MPlatform* platform = Platform(L);
+    if (lua_type(L, index + 1) == LUA_TLIGHTUSERDATA && lua_touserdata(L, index + 1) == kRemoteSourceConstant) {
+        isRemote = true;
+        path.Set(lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr);
+        return index + 2;
+    }
+    if (!platform) {
+        return index + 1;
+    }
+    return Lua::ReadPathArguments(L, *platform, index, path, 0);
 }
 
 void LuaLibMedia::Open(lua_State* L)

@@ -1,11 +1,13 @@
 // The Lua "media" library: short event sounds, the one background sound
-// player and audio recording, over the platform's sound objects (which report
+// player, full-screen video, the pickers and audio recording, over the platform's sound objects (which report
 // "completion" to their listener in the next frame).
 #pragma once
 
 struct lua_State;
 
 namespace Vex {
+
+class String;
 
 class LuaLibMedia {
 public:
@@ -20,6 +22,12 @@ public:
     // one family of 3) and the remote-source constant.
     static const void* SourceConstantBase();
     static const void* RemoteSourceConstant();
+
+    // Reads a path from the string at index and an optional base directory
+    // or media.RemoteSource after it: a remote source keeps the string as a
+    // URL (isRemote true), a local name is resolved into a file path. Returns
+    // the index after the arguments read.
+    static int ToPath(lua_State* L, int index, String& path, bool& isRemote);
 };
 
 } // namespace Vex
