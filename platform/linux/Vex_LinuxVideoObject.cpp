@@ -27,7 +27,7 @@ unsigned long sFrame = 1;
 } // namespace
 
 LinuxVideoObject::LinuxVideoObject(const Rect& bounds)
-    : fSelfBounds(bounds),
+    : LinuxDisplayObject(bounds),
       fPlayback([this](int phase) { OnPhase(phase); }, [this]() { InvalidateDisplay(); }),
       fFill(LinuxVideoPlayback::kLetterbox),
       fHidden(false),
@@ -36,13 +36,6 @@ LinuxVideoObject::LinuxVideoObject(const Rect& bounds)
       fAlpha(1.0f),
       fDrawnFrame(0)
 {
-    Real cx = 0, cy = 0;
-    if (!bounds.IsEmpty()) {
-        cx = (bounds.xMin + bounds.xMax) * 0.5f;
-        cy = (bounds.yMin + bounds.yMax) * 0.5f;
-    }
-    Translate(cx, cy);
-    fSelfBounds.Translate(-cx, -cy);
     SetClassName("Video");
 }
 
@@ -62,26 +55,6 @@ bool LinuxVideoObject::Initialize()
 void LinuxVideoObject::Draw(Renderer&) const
 {
     fDrawnFrame = sFrame;
-}
-
-void LinuxVideoObject::GetSelfBounds(Rect& rect) const
-{
-    rect = fSelfBounds;
-}
-
-bool LinuxVideoObject::GetTrimmedFrameOffset(Real&, Real&, bool) const
-{
-    return false;
-}
-
-void LinuxVideoObject::SetSelfBounds(Real width, Real height)
-{
-    const Real w = width >= 0 ? width : fSelfBounds.xMax - fSelfBounds.xMin;
-    const Real h = height >= 0 ? height : fSelfBounds.yMax - fSelfBounds.yMin;
-    if (width >= 0 || height >= 0) {
-        fSelfBounds = Rect(-w / 2, -h / 2, w / 2, h / 2);
-        Invalidate(DirtyStageMask);
-    }
 }
 
 const LuaProxyVTable& LinuxVideoObject::GetProxyVTable() const

@@ -4,24 +4,20 @@
 // "video" events ("ready", "ended", "failed") go to the object's listeners.
 #pragma once
 
+#include "Vex_LinuxDisplayObject.h"
 #include "Vex_LinuxVideoPlayback.h"
-#include "Vex_PlatformDisplayObject.h"
-#include "Vex_Rect.h"
 
 namespace Vex {
 
 class LinuxDialogPainter;
 
-class LinuxVideoObject : public PlatformDisplayObject {
+class LinuxVideoObject : public LinuxDisplayObject {
 public:
     explicit LinuxVideoObject(const Rect& bounds);
     ~LinuxVideoObject() override;
 
     bool Initialize() override;
     void Draw(Renderer& renderer) const override;
-    void GetSelfBounds(Rect& rect) const override;
-    void SetSelfBounds(Real width, Real height) override;
-    bool GetTrimmedFrameOffset(Real& dx, Real& dy, bool forAnchor) const override;
     const LuaProxyVTable& GetProxyVTable() const override;
 
     int ValueForKey(lua_State* L, const char key[]) const override;
@@ -42,7 +38,6 @@ private:
 
     void OnPhase(int phase);
 
-    Rect fSelfBounds;
     LinuxVideoPlayback fPlayback;
     LinuxVideoPlayback::Fill fFill;
     bool fHidden;
