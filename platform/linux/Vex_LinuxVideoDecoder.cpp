@@ -421,18 +421,26 @@ LinuxVideoDecoder::Result LinuxVideoDecoder::FrameAt(double seconds)
     const bool behind = shown && seconds < fValidFrom - kEpsilon;
     const bool farAhead = shown && seconds > fShownTime + kSeekAhead &&
                           (!fHasPending || TimeOf(fFrame) < seconds - kSeekAhead);
-    // An input that cannot seek back (a stream without byte ranges) is read
-    // again from its start.
-    if ((behind || farAhead) && !Seek(seconds) && behind && !Reopen()) {
-        return kError;
+    // An input that cannot seek back (a stream without byte ranges: the seek
+    // or the first read after it fails) is read again from its start.
+    bool reopened = false;
+    if ((behind || farAhead) && !Seek(seconds) && behind) {
+        if (!Reopen()) {
+            return kError;
+        }
+        reopened = true;
     }
     bool changed = false;
     for (;;) {
         if (!fHasPending) {
-            if (!DecodeNext()) {
+            if (DecodeNext()) {
+                fHasPending = true;
+            } else if (fError && behind && !changed && !reopened && Reopen()) {
+                reopened = true;
+                continue;
+            } else {
                 break;
             }
-            fHasPending = true;
         }
         const double t = TimeOf(fFrame);
         // With nothing shown, the first picture is taken even when it starts
@@ -447,6 +455,9 @@ LinuxVideoDecoder::Result LinuxVideoDecoder::FrameAt(double seconds)
         fShownTime = t;
         fValidFrom = early ? seconds : t;
         changed = true;
+    }
+    if (!fFormat) {
+        return kError;  // reopening failed
     }
     if (changed) {
         Convert(fShown);

@@ -63,9 +63,11 @@ TEST(VideoGames, RemoteSourceFromALocalServer)
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
     const std::string name = std::to_string(getpid()) + "-remote-clip.mp4";
-    // The header first: the test server does not serve byte ranges.
-    const VideoTestSupport::ScopedFile clip(
-        VideoTestSupport::MakeClip(server.Directory() + "/" + name, 32, 24, "-movflags +faststart"));
+    // The header first: the test server does not serve byte ranges. Every
+    // picture a key frame, so the clip (about 100 KB) outgrows the reader's
+    // buffer and going back means reading the stream again.
+    const VideoTestSupport::ScopedFile clip(VideoTestSupport::MakeClip(
+        server.Directory() + "/" + name, 640, 480, "-c:v mpeg4 -q:v 1 -g 1 -movflags +faststart"));
     ASSERT_FALSE(clip.path.empty()) << "ffmpeg could not make the clip";
     GameTestSupport::GameRunOptions options;
     options.env = {{"PS_HTTP", server.HttpURL()}, {"PS_SERVER_DIR", server.Directory()}, {"PS_VIDEO_NAME", name}};
