@@ -18,8 +18,9 @@ namespace {
 
 const std::string& Clip()
 {
-    static const std::string clip = VideoTestSupport::MakeClip(::testing::TempDir() + "/video-clip.mp4");
-    return clip;
+    static const VideoTestSupport::ScopedFile clip(
+        VideoTestSupport::MakeClip(VideoTestSupport::ProcessTempPath("video-clip.mp4")));
+    return clip.path;
 }
 
 GameTestSupport::GameRunOptions WithClip(const std::string& name)
@@ -33,10 +34,10 @@ GameTestSupport::GameRunOptions WithClip(const std::string& name)
 TEST(VideoGames, InlineVideoEventsAndControls)
 {
     ASSERT_FALSE(Clip().empty()) << "ffmpeg could not make the clip";
-    const std::string damaged = ::testing::TempDir() + "/video-damaged.mp4";
-    ASSERT_TRUE(VideoTestSupport::WriteScrambledCopy(Clip(), damaged));
+    const VideoTestSupport::ScopedFile damaged(VideoTestSupport::ProcessTempPath("video-damaged.mp4"));
+    ASSERT_TRUE(VideoTestSupport::WriteScrambledCopy(Clip(), damaged.path));
     GameTestSupport::GameRunOptions options = WithClip("videoinline");
-    options.companions.push_back({damaged, "damaged.mp4"});
+    options.companions.push_back({damaged.path, "damaged.mp4"});
     GameTestSupport::RunGame("video_inline", options);
 }
 
