@@ -2,8 +2,8 @@
 // and --front-camera: a V4L2 device such as /dev/video0, or a video file
 // played in a loop). Frames arrive between frames (Poll, on the main thread):
 // a file's picture follows the frame clock from the moment its capture
-// started; a device is read by a thread of its own, which keeps only the
-// newest picture. Frames are handed over turned a quarter, as a phone's
+// started; a device (any input without a duration) is read by a thread of
+// its own, which keeps only the newest picture. Frames are handed over turned a quarter, as a phone's
 // sensor delivers them (the camera paint turns them back), front ones
 // mirrored.
 #pragma once

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 using namespace Vex;
 
@@ -94,6 +97,41 @@ TEST(Camera, SwitchesAndTheTexturesEndReleaseInputs)
     EXPECT_EQ(0, cameras.GetOpenInputCount());
     EXPECT_EQ(GL_FALSE, glIsTexture(name));
     EXPECT_FALSE(cameras.Poll());
+}
+
+// An input without a duration (a raw MJPEG stream here, a V4L2 device in
+// use) is read by the camera's reader thread: its frames arrive, turned, and
+// the thread ends with the capture.
+TEST(Camera, InputsWithoutADurationAreReadByAThread)
+{
+    const VideoTestSupport::ScopedFile stream(MakeClip(VideoTestSupport::ProcessTempPath("camera-live.mjpeg"),
+        "-f lavfi -i color=c=red:s=32x24:d=1:r=10 -f mjpeg"));
+    ASSERT_FALSE(stream.path.empty()) << "ffmpeg could not make the stream";
+    LinuxCameras cameras;
+    cameras.SetInputs(stream.path, "");
+    std::unique_ptr<LinuxCamera> camera(cameras.Create());
+    camera->Setup(PlatformCamera::kBack);
+    ASSERT_TRUE(camera->IsOpen());
+
+    bool arrived = false;
+    for (int i = 0; i < 200 && !arrived; ++i) {
+        arrived = cameras.Poll();
+        if (!arrived) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_TRUE(arrived) << "no frame in 2 seconds";
+    const U8* pixels = nullptr;
+    U32 width = 0, height = 0;
+    ASSERT_TRUE(camera->TakeFrame(pixels, width, height));
+    EXPECT_EQ(24u, width);
+    EXPECT_EQ(32u, height);
+    EXPECT_GT(pixels[0], 200);
+    EXPECT_LT(pixels[1], 60);
+    EXPECT_FALSE(camera->TakeFrame(pixels, width, height));
+
+    camera->TearDown();
+    EXPECT_EQ(0, cameras.GetOpenInputCount());
 }
 
 } // namespace
