@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace Vex {
@@ -39,10 +40,12 @@ const char LuaContext::kCriticalSectionKey[] = "_tavrin.criticalSection.libvex/V
 
 // The allocator user data of a state: how any C function finds its engine.
 struct LuaContext::UserData {
-    Vex_Allocator* allocator;
-    const MPlatform* platform;
-    Runtime* runtime;
-    LuaContext* context;
+    Vex_Allocator* allocator = nullptr;
+    const MPlatform* platform = nullptr;
+    Runtime* runtime = nullptr;
+    LuaContext* context = nullptr;
+    LuaPlaceCache places;
+    LuaProxy::StateCache proxies;
 };
 
 namespace {
@@ -61,7 +64,10 @@ LuaContext::UserData* UserDataOf(lua_State* L)
     if (!L) {
         return nullptr;
     }
-    lua_getallocf(L, &ud);
+    // Only a context's own states carry its record.
+    if (lua_getallocf(L, &ud) != LuaContext::AllocFunction()) {
+        return nullptr;
+    }
     return static_cast<LuaContext::UserData*>(ud);
 }
 
@@ -88,18 +94,17 @@ std::string DirectoryPath(const MPlatform& platform, MPlatform::Directory kind)
 
 LuaContext* LuaContext::New(Vex_Allocator* allocator, const MPlatform& platform, Runtime* runtime)
 {
-    UserData* userData = static_cast<UserData*>(std::malloc(sizeof(UserData)));
+    UserData* userData = new (std::nothrow) UserData;
     if (!userData) {
         return nullptr;
     }
     userData->allocator = allocator;
     userData->platform = &platform;
     userData->runtime = runtime;
-    userData->context = nullptr;
 
     lua_State* L = lua_newstate(Alloc, userData);
     if (!L) {
-        std::free(userData);
+        delete userData;
         return nullptr;
     }
     lua_pushlightuserdata(L, L);
@@ -126,7 +131,7 @@ LuaContext::~LuaContext()
     lua_close(fL);
     ValidityToken token = fHolder.GetToken();
     token.Invalidate();
-    std::free(fUserData);
+    delete fUserData;
 }
 
 void* LuaContext::Alloc(void*, void* ptr, size_t osize, size_t nsize)
@@ -166,6 +171,23 @@ LuaContext* LuaContext::GetContext(lua_State* L)
 {
     UserData* ud = UserDataOf(L);
     return ud ? ud->context : nullptr;
+}
+
+LuaPlaceCache* LuaContext::GetPlaceCache(lua_State* L)
+{
+    UserData* ud = UserDataOf(L);
+    return ud ? &ud->places : nullptr;
+}
+
+LuaProxy::StateCache* LuaContext::GetProxyCache(lua_State* L)
+{
+    UserData* ud = UserDataOf(L);
+    return ud ? &ud->proxies : nullptr;
+}
+
+lua_Alloc LuaContext::AllocFunction()
+{
+    return Alloc;
 }
 
 void LuaContext::SetPackagePaths(const MPlatform& platform)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Vex_Allocator.h"
+#include "Vex_LuaPlace.h"
+#include "Vex_LuaProxy.h"
 #include "Vex_ValidityToken.h"
 
 #include "lua.h"
@@ -66,6 +68,12 @@ public:
     static const MPlatform* GetPlatform(lua_State* L);
     static Vex_Allocator* GetAllocator(lua_State* L);
     static LuaContext* GetContext(lua_State* L);
+    // Per-state caches of the property-access paths (null for a state no
+    // context made).
+    static LuaPlaceCache* GetPlaceCache(lua_State* L);
+    static LuaProxy::StateCache* GetProxyCache(lua_State* L);
+    // The allocator of a context's states (it tells them from other states).
+    static lua_Alloc AllocFunction();
 
     // Protected call with OnError as the message handler; a failure leaves
     // the error object on the stack for the caller.

@@ -1,5 +1,7 @@
 #include "Vex_LuaProxy.h"
 
+#include "Vex_LuaContext.h"
+
 #include "lua.h"
 #include "lauxlib.h"
 
@@ -22,6 +24,28 @@ bool HasMetatable(lua_State* L, int index, const char* name) {
     bool same = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
     return same;
+}
+
+// True when the value at index is a proxy's userdata; the cached metatable
+// answers at once, the registry by name otherwise.
+bool IsProxyBox(lua_State* L, int index, const LuaProxy::StateCache* cache) {
+    if (cache && cache->metatable && lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+        const bool same = lua_topointer(L, -1) == cache->metatable;
+        lua_pop(L, 1);
+        if (same) {
+            return true;
+        }
+    }
+    return HasMetatable(L, index, LuaProxy::kProxyMetatableName);
+}
+
+// Pushes the "_proxy" key.
+void PushProxyKey(lua_State* L, const LuaProxy::StateCache* cache) {
+    if (cache && cache->keyRef != LuaProxy::kNoRef) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cache->keyRef);
+    } else {
+        lua_pushliteral(L, "_proxy");
+    }
 }
 
 int AbsoluteIndex(lua_State* L, int index) {
@@ -127,11 +151,12 @@ LuaProxy* LuaProxy::GetProxy(lua_State* L, int index) {
         return nullptr;
     }
     index = AbsoluteIndex(L, index);
-    lua_pushliteral(L, "_proxy");
+    const StateCache* cache = LuaContext::GetProxyCache(L);
+    PushProxyKey(L, cache);
     lua_rawget(L, index);
     LuaProxy* result = nullptr;
     // Only a genuine "Proxy" userdata is trusted: a script may have replaced the field.
-    if (HasMetatable(L, -1, kProxyMetatableName)) {
+    if (IsProxyBox(L, -1, cache)) {
         result = *static_cast<LuaProxy**>(lua_touserdata(L, -1));
     }
     lua_pop(L, 1);
@@ -147,6 +172,14 @@ void LuaProxy::Initialize(lua_State* L) {
     if (luaL_newmetatable(L, kProxyMetatableName)) {
         lua_pushcfunction(L, &LuaProxy::Finalize);
         lua_setfield(L, -2, "__gc");
+    }
+    StateCache* cache = LuaContext::GetProxyCache(L);
+    if (cache && !cache->metatable && lua_istable(L, -1)) {
+        cache->metatable = lua_topointer(L, -1);
+        lua_pushvalue(L, -1);
+        cache->metatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_pushliteral(L, "_proxy");
+        cache->keyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     lua_pop(L, 1);
 }

@@ -14,6 +14,15 @@ public:
     // Registry reference meaning "none".
     static constexpr int kNoRef = -2;
 
+    // What a state keeps to recognise proxies quickly: the "Proxy" metatable
+    // and the "_proxy" key, each held by a registry reference so that its
+    // identity stays fixed (see LuaContext::GetProxyCache).
+    struct StateCache {
+        const void* metatable = nullptr;
+        int metatableRef = kNoRef;
+        int keyRef = kNoRef;
+    };
+
     // Registry names of the userdata metatables.
     static const char kProxyMetatableName[];          // "Proxy"
     static const char kProxyConstantMetatableName[];  // "ProxyConstant"

@@ -8,6 +8,7 @@
 #include "Vex_LuaContext.h"
 #include "Vex_LuaHelpers.h"
 #include "Vex_LuaLibDisplay.h"
+#include "Vex_LuaPlace.h"
 #include "Vex_LuaProxy.h"
 #include "Vex_MPlatform.h"
 #include "Vex_MPlatformDevice.h"
@@ -71,15 +72,14 @@ int PushProxyOf(lua_State* L, DisplayObject& object)
 }
 
 // Records where the assignment happened (the Lua code that made it), as the
-// text luaL_where(L, 1) gives; this runs on every property write, so nothing
-// is formatted while the place stays the same.
+// text luaL_where(L, 1) gives; this runs on every property write, so the
+// place is read from the call stack and nothing is formatted while it stays
+// the same.
 void RecordLastChange(lua_State* L, DisplayObject& object)
 {
-    lua_Debug ar;
-    if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "Sl", &ar)) {
-        return;
-    }
-    object.SetLastChange(ar.short_src, ar.currentline);
+    LuaPlace place;
+    Lua::GetPlace(L, 1, place);
+    object.SetLastChange(place.source, place.line, place.sourceId);
 }
 
 void SetNumberField(lua_State* L, const char* name, lua_Number value)

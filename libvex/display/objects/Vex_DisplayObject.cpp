@@ -84,6 +84,8 @@ DisplayObject::DisplayObject()
       fClassName("DisplayObject"),
       fCreationLocation(nullptr),
       fLastChange(nullptr),
+      fLastChangeSourceId(0),
+      fLastChangeLine(0),
       fMask(nullptr),
       fMaskUniform(nullptr),
       fAnchorX(0.0f),
@@ -1057,11 +1059,16 @@ const LuaProxyVTable& DisplayObject::GetRegisteredProxyVTable(ProxyKind kind)
     return sSilent;
 }
 
-void DisplayObject::SetLastChange(const char* source, int line)
+void DisplayObject::SetLastChange(const char* source, int line, U32 sourceId)
 {
     if (!source || !*source || line <= 0) {
         return;
     }
+    if (sourceId != 0 && sourceId == fLastChangeSourceId && line == fLastChangeLine) {
+        return;
+    }
+    fLastChangeSourceId = sourceId;
+    fLastChangeLine = line;
     if (fLastChange) {
         size_t n = strlen(source);
         if (strncmp(fLastChange, source, n) == 0 && fLastChange[n] == ':') {

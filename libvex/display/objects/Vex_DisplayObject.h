@@ -296,8 +296,10 @@ public:
     const char* GetCreationLocation() const { return fCreationLocation; }
     const char* GetLastChange() const { return fLastChange; }
     // Records "source:line: " (an empty source or a line below 1 is ignored);
-    // the same place as last time costs a comparison, no formatting.
-    void SetLastChange(const char* source, int line);
+    // the same place as last time costs a comparison, no formatting. A
+    // non-zero sourceId names the source (see LuaPlace): the same id and line
+    // compare no text.
+    void SetLastChange(const char* source, int line, U32 sourceId = 0);
     const void* GetFocusId() const { return fFocusId; }
     void SetFocusId(const void* id) { fFocusId = id; }
     DisplayObjectExtensions* GetExtensions() const { return fExtensions; }
@@ -334,6 +336,8 @@ private:
     // Interned strings, shared between objects.
     const char* fCreationLocation;
     const char* fLastChange;
+    U32 fLastChangeSourceId;
+    S32 fLastChangeLine;
     BitmapMask* fMask;
     Uniform* fMaskUniform;
     Real fAnchorX;

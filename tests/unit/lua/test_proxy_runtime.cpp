@@ -147,3 +147,22 @@ TEST_F(ProxyRuntimeTest, ListenersThroughTheDisplayObjectClass) {
                       "assert(called == 1, called)\n"
                       "assert(r:removeEventListener('tap', onTap))"));
 }
+
+TEST_F(ProxyRuntimeTest, OnlyAProxyUserdataIsTrusted) {
+    // Another userdata in the "_proxy" field reaches no object: reads find
+    // nothing and writes are dropped. A genuine proxy userdata moved over
+    // still reaches its object.
+    EXPECT_EQ("", Run("local fake = setmetatable({}, getmetatable(r))\n"
+                      "rawset(fake, '_proxy', io.stdout)\n"
+                      "assert(fake.x == nil)\n"
+                      "fake.x = 3\n"
+                      "assert(rawget(fake, 'x') == nil and fake.x == nil)\n"
+                      "rawset(fake, '_proxy', newproxy(true))\n"
+                      "fake.x = 4\n"
+                      "assert(fake.x == nil)\n"
+                      "rawset(fake, '_proxy', rawget(r, '_proxy'))\n"
+                      "assert(fake.x == 12)\n"
+                      "fake.x = 40\n"
+                      "assert(r.x == 40)"));
+    EXPECT_EQ(40, fSprite.x);
+}
