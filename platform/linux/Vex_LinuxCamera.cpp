@@ -3,7 +3,9 @@
 #include "Vex_LinuxVideoDecoder.h"
 #include "Vex_Console.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavdevice/version.h>
@@ -117,14 +119,9 @@ LinuxCamera::LinuxCamera(LinuxCameras& owner)
       fSource(kBack),
       fHasSource(false),
       fStartTime(0),
-      fLive(false),
       fFrameWidth(0),
       fFrameHeight(0),
-      fHasNewFrame(false),
-      fStopReader(false),
-      fLatestWidth(0),
-      fLatestHeight(0),
-      fHasLatest(false)
+      fHasNewFrame(false)
 {
 }
 
@@ -138,7 +135,7 @@ LinuxCamera::~LinuxCamera()
 
 bool LinuxCamera::IsOpen() const
 {
-    return fDecoder && fDecoder->IsOpen();
+    return (fDecoder && fDecoder->IsOpen()) || fReader;
 }
 
 void LinuxCamera::Setup(Source source)
@@ -167,9 +164,8 @@ void LinuxCamera::Setup(Source source)
         return;
     }
     fDecoder = std::move(decoder);
-    fLive = fDecoder->IsLive();
     fStartTime = fOwner->Now();
-    if (fLive) {
+    if (fDecoder->IsLive()) {
         StartReader();
     }
 }
@@ -189,9 +185,7 @@ void LinuxCamera::TearDown()
     fHasSource = false;
     fHasNewFrame = false;
     std::vector<U8>().swap(fFrame);
-    std::vector<U8>().swap(fLatest);
     fFrameWidth = fFrameHeight = 0;
-    fHasLatest = false;
 }
 
 bool LinuxCamera::TakeFrame(const U8*& pixels, U32& width, U32& height)
@@ -208,19 +202,19 @@ bool LinuxCamera::TakeFrame(const U8*& pixels, U32& width, U32& height)
 
 bool LinuxCamera::Poll()
 {
-    if (!fDecoder || !fOwner) {
+    if ((!fDecoder && !fReader) || !fOwner) {
         return false;
     }
     const bool mirror = fSource == kFront;
-    if (fLive) {
-        std::lock_guard<std::mutex> lock(fMutex);
-        if (!fHasLatest) {
+    if (fReader) {
+        std::lock_guard<std::mutex> lock(fReader->mutex);
+        if (!fReader->hasLatest) {
             return false;
         }
-        fHasLatest = false;
-        LinuxCameras::TurnFrame(fLatest.data(), fLatestWidth, fLatestHeight, mirror, fFrame);
-        fFrameWidth = fLatestHeight;
-        fFrameHeight = fLatestWidth;
+        fReader->hasLatest = false;
+        LinuxCameras::TurnFrame(fReader->latest.data(), fReader->width, fReader->height, mirror, fFrame);
+        fFrameWidth = fReader->height;
+        fFrameHeight = fReader->width;
     } else {
         const double seconds = double(fOwner->Now() - fStartTime) / 1e9;
         const LinuxVideoDecoder::Result result = fDecoder->FrameAt(seconds);
@@ -245,33 +239,47 @@ bool LinuxCamera::Poll()
 
 void LinuxCamera::StartReader()
 {
-    fStopReader = false;
-    LinuxVideoDecoder* decoder = fDecoder.get();
-    fReader = std::thread([this, decoder]() {
-        while (!fStopReader) {
-            const LinuxVideoDecoder::Result result = decoder->NextFrame();
+    std::shared_ptr<Reader> reader = std::make_shared<Reader>();
+    reader->decoder = std::move(fDecoder);
+    fReader = reader;
+    std::thread([reader]() {
+        LinuxVideoDecoder& decoder = *reader->decoder;
+        while (!reader->stop) {
+            const LinuxVideoDecoder::Result result = decoder.NextFrame();
             if (result == LinuxVideoDecoder::kError || result == LinuxVideoDecoder::kEnded) {
                 break;
             }
-            if (result == LinuxVideoDecoder::kFrame && decoder->Pixels()) {
-                const U32 width = U32(decoder->Width());
-                const U32 height = U32(decoder->Height());
-                std::lock_guard<std::mutex> lock(fMutex);
-                fLatest.assign(decoder->Pixels(), decoder->Pixels() + size_t(width) * height * 4);
-                fLatestWidth = width;
-                fLatestHeight = height;
-                fHasLatest = true;
+            if (result == LinuxVideoDecoder::kFrame && decoder.Pixels()) {
+                const U32 width = U32(decoder.Width());
+                const U32 height = U32(decoder.Height());
+                std::lock_guard<std::mutex> lock(reader->mutex);
+                reader->latest.assign(decoder.Pixels(), decoder.Pixels() + size_t(width) * height * 4);
+                reader->width = width;
+                reader->height = height;
+                reader->hasLatest = true;
             }
         }
-    });
+        std::lock_guard<std::mutex> lock(reader->mutex);
+        reader->done = true;
+        reader->ended.notify_all();
+    }).detach();
 }
 
 void LinuxCamera::StopReader()
 {
-    if (fReader.joinable()) {
-        fStopReader = true;
-        fReader.join();
+    if (!fReader) {
+        return;
     }
+    fReader->stop = true;
+    {
+        // A device delivers its next frame within a fraction of a second;
+        // one that does not is left to its thread.
+        std::unique_lock<std::mutex> lock(fReader->mutex);
+        if (fReader->ended.wait_for(lock, std::chrono::milliseconds(500), [this]() { return fReader->done; })) {
+            fReader->decoder.reset();
+        }
+    }
+    fReader.reset();
 }
 
 } // namespace Vex

@@ -11,12 +11,12 @@
 #include "Vex_PlatformCamera.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Vex {
@@ -85,20 +85,28 @@ private:
     bool fHasSource;  // Setup was called since the last TearDown
     std::unique_ptr<LinuxVideoDecoder> fDecoder;
     U64 fStartTime;
-    bool fLive;
     // The frame handed to the texture, and whether it is new.
     std::vector<U8> fFrame;
     U32 fFrameWidth;
     U32 fFrameHeight;
     bool fHasNewFrame;
-    // A device's reader thread and the newest picture it decoded.
-    std::thread fReader;
-    std::atomic<bool> fStopReader;
-    std::mutex fMutex;
-    std::vector<U8> fLatest;
-    U32 fLatestWidth;
-    U32 fLatestHeight;
-    bool fHasLatest;
+    // What a live input's reader thread shares with the camera: the decoder
+    // (the thread's from its start), the newest picture it decoded, and
+    // whether it has ended. The thread holds it too, so a device that stalls
+    // in a read cannot hold up the game: the camera lets go, and the thread
+    // closes the input when the read returns.
+    struct Reader {
+        std::unique_ptr<LinuxVideoDecoder> decoder;
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::vector<U8> latest;
+        U32 width = 0;
+        U32 height = 0;
+        bool hasLatest = false;
+    };
+    std::shared_ptr<Reader> fReader;
 };
 
 } // namespace Vex
