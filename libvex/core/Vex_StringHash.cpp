@@ -67,7 +67,7 @@ U32 StringHash::Hash(const char* s, U32 h, U32 p, U32 n, U32 m)
 StringHash::StringHash(Vex_Allocator* allocator, const char* const keys[], U32 count, U32 seedIndex,
                        U32 hashLength, const char* sourcePath)
     : fSeedIndex(seedIndex), fHashLength(hashLength ? hashLength : 1), fPrefixLength(0), fCount(0),
-      fCallerKeys(keys), fKeys(nullptr), fTableSize(0), fTable(nullptr), fAllocator(allocator)
+      fCallerKeys(keys), fKeys(nullptr), fTableSize(0), fTable(nullptr), fTableSeed(0), fFirstChars(), fAllocator(allocator)
 {
     (void)sourcePath;
     if (!keys || count == 0) {
@@ -86,6 +86,8 @@ StringHash::StringHash(Vex_Allocator* allocator, const char* const keys[], U32 c
             --length;
         }
         fKeys[k] = strndup(key, length);
+        const U8 first = length > 0 ? U8(key[0]) : 0;
+        fFirstChars[first >> 3] |= U8(1u << (first & 7));
         if (length > longest) {
             longest = length;
         }
@@ -202,6 +204,7 @@ bool StringHash::TryBuild(U32 seedIndex, U32 hashLength, U32 tableSize)
     }
     std::free(fTable);
     fTable = table;
+    fTableSeed = seed;
     fTableSize = tableSize;
     return true;
 }
@@ -220,6 +223,10 @@ int StringHash::Lookup(const char* name) const
     if (!name || fCount == 0) {
         return -1;
     }
+    const U8 first = U8(name[0]);
+    if (!(fFirstChars[first >> 3] & (1u << (first & 7)))) {
+        return -1;
+    }
     if (!fTable) {
         for (U32 k = 0; k < fCount; ++k) {
             if (std::strcmp(name, fKeys[k]) == 0) {
@@ -228,7 +235,7 @@ int StringHash::Lookup(const char* name) const
         }
         return -1;
     }
-    const U32 slot = Hash(name, SeedValue(fSeedIndex), fPrefixLength, fHashLength, fTableSize);
+    const U32 slot = Hash(name, fTableSeed, fPrefixLength, fHashLength, fTableSize);
     const U16 index = fTable[slot];
     if (index & 0x8000) {
         return -1;

@@ -48,6 +48,10 @@ private:
     char** fKeys;
     U32 fTableSize;
     U16* fTable;
+    // The table's seed value, and a bit for each first character of a key:
+    // a name starting with any other character is no key, without hashing.
+    U32 fTableSeed;
+    U8 fFirstChars[32];
     Vex_Allocator* fAllocator;
 };
 

@@ -396,15 +396,14 @@ bool LuaShapeObjectProxyVTable::SetValueForKey(lua_State* L, MLuaProxyable& prox
         return false;
     }
     ShapeObject& shape = static_cast<ShapeObject&>(proxyable);
-    Display* display = DisplayOf(L);
     switch (ShapeWriteHash().Lookup(key)) {
     case 0:
-        if (display) {
+        if (Display* display = DisplayOf(L)) {
             shape.SetFill(LuaLibDisplayShapes::NewPaint(L, valueIndex, *display));
         }
         return true;
     case 1:
-        if (display) {
+        if (Display* display = DisplayOf(L)) {
             shape.SetStroke(LuaLibDisplayShapes::NewPaint(L, valueIndex, *display));
         }
         return true;

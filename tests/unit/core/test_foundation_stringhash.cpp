@@ -279,3 +279,20 @@ TEST(FoundationStringHash, ListsWithoutATableStillAnswer)
 }
 
 } // namespace
+
+TEST(FoundationStringHash, KeysStartingWithBytesAboveAscii)
+{
+    // Keys may begin with any byte; a name whose first byte starts no key is
+    // no key, and one that does is compared in full.
+    const char* const keys[] = {"\xc3\xa9t\xc3\xa9", "\xff", "x", "summer"};
+    Vex::StringHash hash(nullptr, keys, 4, 0, 2);
+    EXPECT_EQ(hash.Lookup("\xc3\xa9t\xc3\xa9"), 0);
+    EXPECT_EQ(hash.Lookup("\xff"), 1);
+    EXPECT_EQ(hash.Lookup("x"), 2);
+    EXPECT_EQ(hash.Lookup("summer"), 3);
+    EXPECT_EQ(hash.Lookup("\xc3\xa9t"), -1);
+    EXPECT_EQ(hash.Lookup("\xfe"), -1);
+    EXPECT_EQ(hash.Lookup("\xc4\xa9t\xc3\xa9"), -1);
+    EXPECT_EQ(hash.Lookup("winter"), -1);
+    EXPECT_EQ(hash.Lookup("xx"), -1);
+}
