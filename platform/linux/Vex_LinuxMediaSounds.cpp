@@ -133,11 +133,87 @@ LinuxSoundService::Scope::~Scope()
 }
 
 // ----------------------------------------------------------------------------
+// LinuxStreamQueue
+
+bool LinuxStreamQueue::Create()
+{
+    alGetError();
+    alGenSources(1, &fSource);
+    alGenBuffers(kNumBuffers, fBuffers);
+    if (alGetError() != AL_NO_ERROR) {
+        Destroy();
+        return false;
+    }
+    alSourcei(fSource, AL_SOURCE_RELATIVE, AL_TRUE);
+    return true;
+}
+
+void LinuxStreamQueue::Destroy()
+{
+    if (fSource) {
+        alSourceStop(fSource);
+        alSourcei(fSource, AL_BUFFER, 0);
+        alDeleteSources(1, &fSource);
+        fSource = 0;
+    }
+    if (fBuffers[0]) {
+        alDeleteBuffers(kNumBuffers, fBuffers);
+        std::fill(fBuffers, fBuffers + kNumBuffers, 0);
+    }
+}
+
+void LinuxStreamQueue::Clear()
+{
+    alSourceStop(fSource);
+    ALint processed = 0;
+    alGetSourcei(fSource, AL_BUFFERS_PROCESSED, &processed);
+    for (ALint i = 0; i < processed; ++i) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(fSource, 1, &buffer);
+    }
+}
+
+void LinuxStreamQueue::Restart(const Reader& read)
+{
+    Clear();
+    for (ALuint buffer : fBuffers) {
+        if (!read(buffer)) {
+            break;
+        }
+        alSourceQueueBuffers(fSource, 1, &buffer);
+    }
+}
+
+bool LinuxStreamQueue::Refill(const Reader& read)
+{
+    ALint processed = 0;
+    alGetSourcei(fSource, AL_BUFFERS_PROCESSED, &processed);
+    for (ALint i = 0; i < processed; ++i) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(fSource, 1, &buffer);
+        if (read(buffer)) {
+            alSourceQueueBuffers(fSource, 1, &buffer);
+        }
+    }
+    ALint state = AL_PLAYING, queued = 0;
+    alGetSourcei(fSource, AL_SOURCE_STATE, &state);
+    alGetSourcei(fSource, AL_BUFFERS_QUEUED, &queued);
+    if (state != AL_STOPPED) {
+        return false;
+    }
+    if (queued > 0) {
+        // Ran dry before a refill: go on with what is queued.
+        alSourcePlay(fSource);
+        return false;
+    }
+    return true;
+}
+
+// ----------------------------------------------------------------------------
 // LinuxAudioPlayer
 
 LinuxAudioPlayer::LinuxAudioPlayer(const LuaStateHolder& stateHandle, LinuxSoundService& service)
-    : PlatformAudioPlayer(stateHandle), fService(service), fSample(nullptr), fFormat(0), fSource(0), fBuffers(),
-      fLoop(false), fPlaying(false), fStoppedOrPaused(false)
+    : PlatformAudioPlayer(stateHandle), fService(service), fSample(nullptr), fFormat(0), fLoop(false), fPlaying(false), fStoppedOrPaused(false)
 {
     fService.Add(this);
 }
@@ -151,13 +227,7 @@ LinuxAudioPlayer::~LinuxAudioPlayer()
 
 void LinuxAudioPlayer::Close()
 {
-    if (fSource) {
-        alSourceStop(fSource);
-        alSourcei(fSource, AL_BUFFER, 0);
-        alDeleteSources(1, &fSource);
-        alDeleteBuffers(kNumBuffers, fBuffers);
-        fSource = 0;
-    }
+    fQueue.Destroy();
     if (fSample) {
         SoundDecoder_FreeSample(fSample);
         fSample = nullptr;
@@ -177,22 +247,13 @@ bool LinuxAudioPlayer::Load(const char* path)
     }
     SoundDecoder_SetBufferSize(sample, BufferSizeFor(sample->desired));
     const ALenum format = ALmixer_GetFormat(sample);
-    alGetError();
-    alGenSources(1, &fSource);
-    alGenBuffers(kNumBuffers, fBuffers);
-    if (!format || alGetError() != AL_NO_ERROR) {
-        if (fSource) {
-            alDeleteSources(1, &fSource);
-            alDeleteBuffers(kNumBuffers, fBuffers);
-            fSource = 0;
-        }
+    if (!format || !fQueue.Create()) {
         SoundDecoder_FreeSample(sample);
         return false;
     }
     fSample = sample;
     fFormat = format;
-    alSourcef(fSource, AL_GAIN, fVolume);
-    alSourcei(fSource, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(fQueue.Source(), AL_GAIN, fVolume);
     return true;
 }
 
@@ -206,19 +267,7 @@ bool LinuxAudioPlayer::Fill(ALuint buffer)
         return false;
     }
     alBufferData(buffer, fFormat, fSample->buffer, (ALsizei)bytes, (ALsizei)fSample->desired.rate);
-    alSourceQueueBuffers(fSource, 1, &buffer);
     return true;
-}
-
-void LinuxAudioPlayer::UnqueueAll()
-{
-    alSourceStop(fSource);
-    ALint processed = 0;
-    alGetSourcei(fSource, AL_BUFFERS_PROCESSED, &processed);
-    for (ALint i = 0; i < processed; ++i) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(fSource, 1, &buffer);
-    }
 }
 
 void LinuxAudioPlayer::Play()
@@ -229,15 +278,10 @@ void LinuxAudioPlayer::Play()
     }
     fLoop = IsLooping();
     if (!fPlaying) {
-        UnqueueAll();
         SoundDecoder_Rewind(fSample);
         fPlaying = true;
         fStoppedOrPaused = false;
-        for (ALuint buffer : fBuffers) {
-            if (!Fill(buffer)) {
-                break;
-            }
-        }
+        fQueue.Restart([this](ALuint buffer) { return Fill(buffer); });
     }
     Resume();
 }
@@ -248,7 +292,7 @@ void LinuxAudioPlayer::Stop()
     if (fPlaying) {
         fPlaying = false;
         fStoppedOrPaused = true;
-        UnqueueAll();
+        fQueue.Clear();
     }
 }
 
@@ -256,7 +300,7 @@ void LinuxAudioPlayer::Pause()
 {
     LinuxSoundService::Scope scope(fService);
     if (fPlaying) {
-        alSourcePause(fSource);
+        alSourcePause(fQueue.Source());
         fStoppedOrPaused = true;
     }
 }
@@ -268,21 +312,22 @@ void LinuxAudioPlayer::Resume()
         return;
     }
     PlatformAudioSessionManager::GetInstance()->SetAudioSessionActive(true);
+    const ALuint source = fQueue.Source();
     ALint state = 0;
-    alGetSourcei(fSource, AL_SOURCE_STATE, &state);
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING) {
-        alSourcePlay(fSource);
+        alSourcePlay(source);
     }
     fStoppedOrPaused = false;
-    alSourcef(fSource, AL_GAIN, fVolume);
+    alSourcef(source, AL_GAIN, fVolume);
 }
 
 void LinuxAudioPlayer::SetVolume(float volume)
 {
     LinuxSoundService::Scope scope(fService);
     fVolume = volume;
-    if (fSource) {
-        alSourcef(fSource, AL_GAIN, volume);
+    if (fQueue.Source()) {
+        alSourcef(fQueue.Source(), AL_GAIN, volume);
     }
 }
 
@@ -290,8 +335,8 @@ float LinuxAudioPlayer::GetVolume() const
 {
     LinuxSoundService::Scope scope(const_cast<LinuxSoundService&>(fService));
     ALfloat gain = fVolume;
-    if (fSource) {
-        alGetSourcef(fSource, AL_GAIN, &gain);
+    if (fQueue.Source()) {
+        alGetSourcef(fQueue.Source(), AL_GAIN, &gain);
     }
     return gain;
 }
@@ -301,25 +346,10 @@ bool LinuxAudioPlayer::Poll()
     if (!fPlaying || fStoppedOrPaused) {
         return false;
     }
-    ALint processed = 0;
-    alGetSourcei(fSource, AL_BUFFERS_PROCESSED, &processed);
-    for (ALint i = 0; i < processed; ++i) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(fSource, 1, &buffer);
-        Fill(buffer);
-    }
-    ALint state = AL_PLAYING, queued = 0;
-    alGetSourcei(fSource, AL_SOURCE_STATE, &state);
-    alGetSourcei(fSource, AL_BUFFERS_QUEUED, &queued);
-    if (state == AL_STOPPED) {
-        if (queued > 0) {
-            // Ran dry before a refill: go on with what is queued.
-            alSourcePlay(fSource);
-        } else {
-            // The end, by itself.
-            fPlaying = false;
-            NotificationCallback();
-        }
+    if (fQueue.Refill([this](ALuint buffer) { return Fill(buffer); })) {
+        // The end, by itself.
+        fPlaying = false;
+        NotificationCallback();
     }
     return false;
 }
@@ -436,6 +466,78 @@ bool LinuxEventSound::Poll()
         }
     }
     return CanGo();
+}
+
+// ----------------------------------------------------------------------------
+// LinuxVideoSound
+
+LinuxVideoSound::LinuxVideoSound(LinuxSoundService& service) : fService(service), fPlaying(false), fMuted(false)
+{
+    fService.Add(this);
+}
+
+LinuxVideoSound::~LinuxVideoSound()
+{
+    LinuxSoundService::Scope scope(fService);
+    fService.Remove(this);
+    fQueue.Destroy();
+    fAudio.Close();
+}
+
+bool LinuxVideoSound::Open(const std::string& url, const LinuxVideoDecoder::Options& options)
+{
+    LinuxSoundService::Scope scope(fService);
+    return fAudio.Open(url, options) && fQueue.Create();
+}
+
+bool LinuxVideoSound::Fill(ALuint buffer)
+{
+    // Half a second a chunk.
+    if (fAudio.Read(fChunk, (size_t)fAudio.Rate() / 2) == 0) {
+        return false;
+    }
+    alBufferData(buffer, fAudio.Channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, fChunk.data(),
+                 (ALsizei)(fChunk.size() * sizeof(int16_t)), (ALsizei)fAudio.Rate());
+    return true;
+}
+
+void LinuxVideoSound::Play(double seconds)
+{
+    LinuxSoundService::Scope scope(fService);
+    if (!fQueue.Source() || !fAudio.Seek(seconds)) {
+        return;
+    }
+    fQueue.Restart([this](ALuint buffer) { return Fill(buffer); });
+    alSourcef(fQueue.Source(), AL_GAIN, fMuted ? 0.0f : 1.0f);
+    PlatformAudioSessionManager::GetInstance()->SetAudioSessionActive(true);
+    alSourcePlay(fQueue.Source());
+    fPlaying = true;
+}
+
+void LinuxVideoSound::Pause()
+{
+    LinuxSoundService::Scope scope(fService);
+    if (fPlaying) {
+        alSourcePause(fQueue.Source());
+        fPlaying = false;
+    }
+}
+
+void LinuxVideoSound::SetMuted(bool muted)
+{
+    LinuxSoundService::Scope scope(fService);
+    fMuted = muted;
+    if (fQueue.Source()) {
+        alSourcef(fQueue.Source(), AL_GAIN, muted ? 0.0f : 1.0f);
+    }
+}
+
+bool LinuxVideoSound::Poll()
+{
+    if (fPlaying && fQueue.Refill([this](ALuint buffer) { return Fill(buffer); })) {
+        fPlaying = false;
+    }
+    return false;
 }
 
 } // namespace Vex

@@ -6,12 +6,14 @@
 // sounds that ended.
 #pragma once
 
+#include "Vex_LinuxVideoDecoder.h"
 #include "Vex_PlatformAudio.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -70,13 +72,37 @@ private:
     std::vector<LinuxSoundClient*> fClients;
 };
 
+// A source playing a queue of buffers that a reader fills chunk by chunk (in
+// the service's context, its lock held).
+class LinuxStreamQueue {
+public:
+    static const int kNumBuffers = 3;
+    // Puts the next chunk into buffer; false at the end.
+    using Reader = std::function<bool(ALuint buffer)>;
+
+    // Makes the source and its buffers; false on an OpenAL error.
+    bool Create();
+    void Destroy();
+    ALuint Source() const { return fSource; }
+
+    // Stops, takes every buffer back and queues what read gives.
+    void Restart(const Reader& read);
+    // Stops and takes every buffer back.
+    void Clear();
+    // Refills the buffers played (restarting a source that ran dry); true when
+    // the source stopped with nothing left: the end.
+    bool Refill(const Reader& read);
+
+private:
+    ALuint fSource = 0;
+    ALuint fBuffers[kNumBuffers] = {};
+};
+
 // The one background sound (media.playSound): a file decoded in chunks into
 // a queue of buffers on its own source; looping refills from the first frame
 // without a gap; "completion" only when it ends by itself.
 class LinuxAudioPlayer : public PlatformAudioPlayer, public LinuxSoundClient {
 public:
-    static const int kNumBuffers = 3;
-
     LinuxAudioPlayer(const LuaStateHolder& stateHandle, LinuxSoundService& service);
     ~LinuxAudioPlayer() override;
 
@@ -97,13 +123,11 @@ private:
     // Decodes the next chunk into buffer (from the start again when looping);
     // false at the end.
     bool Fill(ALuint buffer);
-    void UnqueueAll();
 
     LinuxSoundService& fService;
     Sound_Sample* fSample;
     ALenum fFormat;
-    ALuint fSource;
-    ALuint fBuffers[kNumBuffers];
+    LinuxStreamQueue fQueue;
     bool fLoop;
     bool fPlaying;
     bool fStoppedOrPaused;
@@ -140,6 +164,34 @@ private:
     int fPendingEvents;  // completion events queued and not yet destroyed
     bool fInPoll;
     bool fGoAfterPoll;
+};
+
+// The sound of a video, streamed on its own source from an input of its own;
+// the video tells it where to play from.
+class LinuxVideoSound : public LinuxSoundClient {
+public:
+    explicit LinuxVideoSound(LinuxSoundService& service);
+    ~LinuxVideoSound() override;
+
+    // False when url has no audio that can be decoded.
+    bool Open(const std::string& url, const LinuxVideoDecoder::Options& options);
+    // Plays from seconds on.
+    void Play(double seconds);
+    void Pause();
+    // Muted, it goes on at no volume (so it stays in step).
+    void SetMuted(bool muted);
+
+    bool Poll() override;
+
+private:
+    bool Fill(ALuint buffer);
+
+    LinuxSoundService& fService;
+    LinuxVideoAudio fAudio;
+    LinuxStreamQueue fQueue;
+    std::vector<int16_t> fChunk;
+    bool fPlaying;
+    bool fMuted;
 };
 
 } // namespace Vex

@@ -4,6 +4,7 @@
 #include "Vex_LinuxPluginObject.h"
 #include "Vex_LinuxTextObject.h"
 #include "Vex_LinuxVideoObject.h"
+#include "Vex_LinuxVideoPlayback.h"
 #include "Vex_LinuxVideoPlayer.h"
 
 #include "Vex_LinuxBitmap.h"
@@ -103,11 +104,13 @@ LinuxPlatform::LinuxPlatform(const LinuxGLContext* context, const std::string& r
     const size_t slash = fResourceDir.find_last_of('/');
     fDevice = new LinuxDevice(*this);
     fSystemInfo = new LinuxSystemInfo(*this, slash == std::string::npos ? fResourceDir : fResourceDir.substr(slash + 1));
+    LinuxVideoPlayback::SetSoundProvider([this]() { return OpenSoundService(); });
 }
 
 LinuxPlatform::~LinuxPlatform()
 {
     fWebPopup.reset();
+    LinuxVideoPlayback::SetSoundProvider(nullptr);
     delete fAudioPlayer;
     delete fSoundService;
     delete fSystemInfo;
@@ -545,12 +548,17 @@ OperationResult LinuxPlatform::DeletePreferences(const char* categoryName, const
     return fPreferenceStore->DeletePreferences(categoryName, keyNames, keyNameCount);
 }
 
-PlatformEventSound* LinuxPlatform::CreateEventSound(const LuaStateHolder& holder, const char* path) const
+LinuxSoundService* LinuxPlatform::OpenSoundService() const
 {
     if (!fSoundService) {
         fSoundService = new LinuxSoundService();
     }
-    if (!path || !fSoundService->Open()) {
+    return fSoundService->Open() ? fSoundService : nullptr;
+}
+
+PlatformEventSound* LinuxPlatform::CreateEventSound(const LuaStateHolder& holder, const char* path) const
+{
+    if (!path || !OpenSoundService()) {
         return nullptr;
     }
     LinuxEventSound* sound = new LinuxEventSound(holder, *fSoundService, fAllocator);
@@ -592,10 +600,7 @@ PlatformAudioRecorder* LinuxPlatform::CreateAudioRecorder(const LuaStateHolder& 
 PlatformAudioPlayer* LinuxPlatform::GetAudioPlayer(const LuaStateHolder& holder) const
 {
     if (!fAudioPlayer) {
-        if (!fSoundService) {
-            fSoundService = new LinuxSoundService();
-        }
-        if (!fSoundService->Open()) {
+        if (!OpenSoundService()) {
             return nullptr;
         }
         fAudioPlayer = new LinuxAudioPlayer(holder, *fSoundService);

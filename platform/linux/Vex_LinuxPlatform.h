@@ -141,6 +141,8 @@ public:
     PlatformAudioRecorder* CreateAudioRecorder(const LuaStateHolder& holder, const char* path) const override;
     PlatformAudioPlayer* GetAudioPlayer(const LuaStateHolder& holder) const override;
     PlatformVideoPlayer* GetVideoPlayer(const LuaStateHolder& holder) const override;
+    // The media sounds' service with its output open, or null without a device.
+    LinuxSoundService* OpenSoundService() const;
     PlatformImageProvider* GetImageProvider(const LuaStateHolder& holder) const override;
     PlatformVideoProvider* GetVideoProvider(const LuaStateHolder& holder) const override;
     PlatformStoreProvider* GetStoreProvider(const LuaStateHolder& holder) const override;

@@ -6,10 +6,13 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 #include <libswscale/version.h>
+#include <libswresample/swresample.h>
+#include <libswresample/version.h>
 }
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -48,6 +51,13 @@ namespace {
     X(avutil, av_frame_unref) \
     X(avutil, av_strerror) \
     X(avutil, av_log_set_level) \
+    X(avutil, av_channel_layout_default) \
+    X(avutil, av_channel_layout_uninit) \
+    X(swresample, swr_alloc_set_opts2) \
+    X(swresample, swr_init) \
+    X(swresample, swr_free) \
+    X(swresample, swr_convert) \
+    X(swresample, swr_get_out_samples) \
     X(swscale, sws_freeContext) \
     X(swscale, sws_getCachedContext) \
     X(swscale, sws_scale)
@@ -71,7 +81,8 @@ AvLibrary LoadAvLibrary()
     void* avcodec = OpenLibrary("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR));
     void* avutil = OpenLibrary("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR));
     void* swscale = OpenLibrary("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR));
-    if (!avformat || !avcodec || !avutil || !swscale) {
+    void* swresample = OpenLibrary("libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR));
+    if (!avformat || !avcodec || !avutil || !swscale || !swresample) {
         return library;
     }
     bool complete = true;
@@ -119,6 +130,41 @@ bool StartsWithNoCase(const std::string& s, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
     return s.size() >= n && strncasecmp(s.c_str(), prefix, n) == 0;
+}
+
+// Opens url's input with its protocols limited: remote inputs to the web
+// ones, local ones to plain files, so that a name never reaches pipes,
+// concatenation or the network. Null (and error set) on failure.
+AVFormatContext* OpenInput(const std::string& url, const LinuxVideoDecoder::Options& options, std::string* error)
+{
+    AVDictionary* dict = nullptr;
+    for (const auto& entry : options.inputOptions) {
+        Av().av_dict_set(&dict, entry.first.c_str(), entry.second.c_str(), 0);
+    }
+    std::string target = url;
+    const AVInputFormat* format = nullptr;
+    if (!options.format.empty()) {
+        format = Av().av_find_input_format(options.format.c_str());
+        if (!format) {
+            Av().av_dict_free(&dict);
+            SetError(error, "unknown input format '" + options.format + "'");
+            return nullptr;
+        }
+    }
+    if (!Av().av_dict_get(dict, "protocol_whitelist", nullptr, 0)) {
+        Av().av_dict_set(&dict, "protocol_whitelist", options.remote ? "http,https,tcp,tls" : "file", 0);
+    }
+    if (!options.remote && !format && !StartsWithNoCase(target, "file:")) {
+        target = "file:" + target;
+    }
+    AVFormatContext* context = nullptr;
+    int r = Av().avformat_open_input(&context, target.c_str(), format, &dict);
+    Av().av_dict_free(&dict);
+    if (r < 0) {
+        SetError(error, "cannot open '" + url + "': " + ErrorText(r));
+        return nullptr;
+    }
+    return context;
 }
 
 } // namespace
@@ -170,37 +216,12 @@ bool LinuxVideoDecoder::Open(const std::string& url, const Options& options, std
         SetError(error, "only http and https sources can be played");
         return false;
     }
-    AVDictionary* dict = nullptr;
-    for (const auto& entry : options.inputOptions) {
-        Av().av_dict_set(&dict, entry.first.c_str(), entry.second.c_str(), 0);
-    }
-    std::string target = url;
-    const AVInputFormat* format = nullptr;
-    if (!options.format.empty()) {
-        format = Av().av_find_input_format(options.format.c_str());
-        if (!format) {
-            Av().av_dict_free(&dict);
-            SetError(error, "unknown input format '" + options.format + "'");
-            return false;
-        }
-    }
-    if (!Av().av_dict_get(dict, "protocol_whitelist", nullptr, 0)) {
-        // Remote: the web protocols only; local: plain files only, so that a
-        // name never reaches pipes, concatenation or the network.
-        Av().av_dict_set(&dict, "protocol_whitelist", options.remote ? "http,https,tcp,tls" : "file", 0);
-    }
-    if (!options.remote && !format && !StartsWithNoCase(target, "file:")) {
-        target = "file:" + target;
-    }
-    AVFormatContext* context = nullptr;
-    int r = Av().avformat_open_input(&context, target.c_str(), format, &dict);
-    Av().av_dict_free(&dict);
-    if (r < 0) {
-        SetError(error, "cannot open '" + url + "': " + ErrorText(r));
+    AVFormatContext* context = OpenInput(url, options, error);
+    if (!context) {
         return false;
     }
     fFormat = context;
-    r = Av().avformat_find_stream_info(fFormat, nullptr);
+    int r = Av().avformat_find_stream_info(fFormat, nullptr);
     if (r < 0) {
         SetError(error, "cannot read '" + url + "': " + ErrorText(r));
         Close();
@@ -485,6 +506,197 @@ LinuxVideoDecoder::Result LinuxVideoDecoder::NextFrame()
     fShownTime = fValidFrom = TimeOf(fShown);
     Convert(fShown);
     return kFrame;
+}
+
+// ----------------------------------------------------------------------------
+// LinuxVideoAudio
+
+LinuxVideoAudio::LinuxVideoAudio()
+    : fFormat(nullptr), fCodec(nullptr), fResampler(nullptr), fPacket(nullptr), fFrame(nullptr), fStream(-1),
+      fChannels(0), fRate(0), fDraining(false), fEnded(false), fSkipTo(0)
+{
+}
+
+LinuxVideoAudio::~LinuxVideoAudio()
+{
+    Close();
+}
+
+bool LinuxVideoAudio::Open(const std::string& url, const LinuxVideoDecoder::Options& options)
+{
+    Close();
+    if (!Av().loaded || url.empty() || (options.remote && !LinuxVideoDecoder::IsRemoteURL(url))) {
+        return false;
+    }
+    fFormat = OpenInput(url, options, nullptr);
+    const AVCodec* codec = nullptr;
+    if (!fFormat || Av().avformat_find_stream_info(fFormat, nullptr) < 0 ||
+        (fStream = Av().av_find_best_stream(fFormat, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0)) < 0 || !codec) {
+        Close();
+        return false;
+    }
+    for (unsigned i = 0; i < fFormat->nb_streams; ++i) {
+        fFormat->streams[i]->discard = (int)i == fStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    fCodec = Av().avcodec_alloc_context3(codec);
+    if (!fCodec || Av().avcodec_parameters_to_context(fCodec, fFormat->streams[fStream]->codecpar) < 0 ||
+        Av().avcodec_open2(fCodec, codec, nullptr) < 0 || fCodec->sample_rate <= 0 ||
+        fCodec->ch_layout.nb_channels <= 0) {
+        Close();
+        return false;
+    }
+    // Mono stays mono; anything wider is mixed down to stereo.
+    fChannels = fCodec->ch_layout.nb_channels == 1 ? 1 : 2;
+    fRate = fCodec->sample_rate;
+    AVChannelLayout in = {}, out = {};
+    if (fCodec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        Av().av_channel_layout_default(&in, fCodec->ch_layout.nb_channels);
+    } else {
+        in = fCodec->ch_layout;
+    }
+    Av().av_channel_layout_default(&out, fChannels);
+    const bool ok = Av().swr_alloc_set_opts2(&fResampler, &out, AV_SAMPLE_FMT_S16, fRate, &in, fCodec->sample_fmt,
+                                             fCodec->sample_rate, 0, nullptr) >= 0 &&
+                    Av().swr_init(fResampler) >= 0;
+    if (fCodec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        Av().av_channel_layout_uninit(&in);
+    }
+    fPacket = Av().av_packet_alloc();
+    fFrame = Av().av_frame_alloc();
+    if (!ok || !fPacket || !fFrame) {
+        Close();
+        return false;
+    }
+    fURL = url;
+    fOptions = options;
+    return true;
+}
+
+void LinuxVideoAudio::Close()
+{
+    if (!Av().loaded) {
+        return;
+    }
+    Av().swr_free(&fResampler);
+    Av().av_frame_free(&fFrame);
+    Av().av_packet_free(&fPacket);
+    Av().avcodec_free_context(&fCodec);
+    if (fFormat) {
+        Av().avformat_close_input(&fFormat);
+    }
+    fStream = -1;
+    fChannels = fRate = 0;
+    fDraining = fEnded = false;
+    fSkipTo = 0;
+    fPending.clear();
+}
+
+bool LinuxVideoAudio::Seek(double seconds)
+{
+    if (!fFormat) {
+        return false;
+    }
+    if (!(seconds >= 0)) {
+        seconds = 0;
+    }
+    const AVStream* stream = fFormat->streams[fStream];
+    int64_t ts = (int64_t)std::floor(seconds / av_q2d(stream->time_base));
+    if (stream->start_time != AV_NOPTS_VALUE) {
+        ts += stream->start_time;
+    }
+    if (Av().av_seek_frame(fFormat, fStream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+        Av().avformat_seek_file(fFormat, fStream, INT64_MIN, ts, ts, 0) < 0) {
+        // An input that cannot seek is read again from its start.
+        const std::string url = fURL;
+        const LinuxVideoDecoder::Options options = fOptions;
+        if (!Open(url, options)) {
+            return false;
+        }
+    } else {
+        Av().avcodec_flush_buffers(fCodec);
+    }
+    fPending.clear();
+    fDraining = fEnded = false;
+    fSkipTo = seconds;
+    return true;
+}
+
+bool LinuxVideoAudio::DecodeFrame()
+{
+    int badPackets = 0;
+    for (;;) {
+        int r = Av().avcodec_receive_frame(fCodec, fFrame);
+        if (r == 0) {
+            return true;
+        }
+        if (r != AVERROR(EAGAIN) || fDraining) {
+            return false;
+        }
+        r = Av().av_read_frame(fFormat, fPacket);
+        if (r == AVERROR_EOF) {
+            Av().avcodec_send_packet(fCodec, nullptr);
+            fDraining = true;
+            continue;
+        }
+        if (r < 0) {
+            return false;
+        }
+        if (fPacket->stream_index == fStream) {
+            r = Av().avcodec_send_packet(fCodec, fPacket);
+            if (r < 0 && r != AVERROR(EAGAIN) && ++badPackets > kMaxBadPackets) {
+                Av().av_packet_unref(fPacket);
+                return false;
+            }
+        }
+        Av().av_packet_unref(fPacket);
+    }
+}
+
+size_t LinuxVideoAudio::Read(std::vector<int16_t>& out, size_t maxFrames)
+{
+    out.clear();
+    if (!fFormat) {
+        return 0;
+    }
+    while (!fEnded && fPending.size() < maxFrames * fChannels) {
+        if (!DecodeFrame()) {
+            fEnded = true;
+            break;
+        }
+        const AVStream* stream = fFormat->streams[fStream];
+        int64_t pts = fFrame->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) {
+            pts = fFrame->pts;
+        }
+        double t = fSkipTo;
+        if (pts != AV_NOPTS_VALUE) {
+            if (stream->start_time != AV_NOPTS_VALUE) {
+                pts -= stream->start_time;
+            }
+            t = pts * av_q2d(stream->time_base);
+        }
+        const int room = Av().swr_get_out_samples(fResampler, fFrame->nb_samples);
+        if (room > 0) {
+            std::vector<int16_t> converted((size_t)room * fChannels);
+            uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(converted.data())};
+            const int n = Av().swr_convert(fResampler, planes, room, (const uint8_t**)fFrame->extended_data,
+                                           fFrame->nb_samples);
+            if (n > 0) {
+                // After a seek, the frames before the wanted time are dropped.
+                size_t skip = 0;
+                if (t < fSkipTo) {
+                    skip = std::min((size_t)n, (size_t)((fSkipTo - t) * fRate));
+                }
+                fPending.insert(fPending.end(), converted.begin() + skip * fChannels,
+                                converted.begin() + (size_t)n * fChannels);
+            }
+        }
+        Av().av_frame_unref(fFrame);
+    }
+    const size_t frames = std::min(maxFrames, fPending.size() / (fChannels ? fChannels : 1));
+    out.assign(fPending.begin(), fPending.begin() + frames * fChannels);
+    fPending.erase(fPending.begin(), fPending.begin() + frames * fChannels);
+    return frames;
 }
 
 } // namespace Vex

@@ -4,6 +4,7 @@
 // Holds no GL state; the caller uploads Pixels() into its own texture.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
+struct SwrContext;
 
 namespace Vex {
 
@@ -104,6 +106,48 @@ private:
     std::vector<unsigned char> fPixels;
     std::string fURL;
     Options fOptions;
+};
+
+// The sound of a video: its best audio stream decoded on an input of its own
+// (so it can be read on another thread than the pictures) into interleaved
+// 16-bit native-order samples, mono or stereo, at the stream's rate.
+class LinuxVideoAudio {
+public:
+    LinuxVideoAudio();
+    ~LinuxVideoAudio();
+
+    LinuxVideoAudio(const LinuxVideoAudio&) = delete;
+    LinuxVideoAudio& operator=(const LinuxVideoAudio&) = delete;
+
+    // False when the input cannot be opened or has no audio to decode.
+    bool Open(const std::string& url, const LinuxVideoDecoder::Options& options);
+    void Close();
+    bool IsOpen() const { return fFormat != nullptr; }
+    int Channels() const { return fChannels; }
+    int Rate() const { return fRate; }
+
+    // The next samples read start at seconds.
+    bool Seek(double seconds);
+    // Decodes up to maxFrames frames into out; 0 at the end (or on an error).
+    size_t Read(std::vector<int16_t>& out, size_t maxFrames);
+
+private:
+    bool DecodeFrame();
+
+    AVFormatContext* fFormat;
+    AVCodecContext* fCodec;
+    SwrContext* fResampler;
+    AVPacket* fPacket;
+    AVFrame* fFrame;
+    int fStream;
+    int fChannels;
+    int fRate;
+    bool fDraining;
+    bool fEnded;
+    double fSkipTo;                 // samples before this time are dropped
+    std::vector<int16_t> fPending;  // converted, not yet read
+    std::string fURL;
+    LinuxVideoDecoder::Options fOptions;
 };
 
 } // namespace Vex

@@ -1,6 +1,7 @@
 #include "Vex_LinuxVideoPlayback.h"
 
 #include "Vex_LinuxDialogPainter.h"
+#include "Vex_LinuxMediaSounds.h"
 
 #include <GLES2/gl2.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 std::vector<LinuxVideoPlayback*> sPlaybacks;
 uint64_t sLastNow = 0;
+std::function<LinuxSoundService*()> sSoundProvider;
 
 bool IsAlive(const LinuxVideoPlayback* playback)
 {
@@ -45,6 +47,7 @@ LinuxVideoPlayback::LinuxVideoPlayback(std::function<void(int phase)> listener, 
 LinuxVideoPlayback::~LinuxVideoPlayback()
 {
     sPlaybacks.erase(std::remove(sPlaybacks.begin(), sPlaybacks.end(), this), sPlaybacks.end());
+    fSound.reset();
     ReleaseTexture();
 }
 
@@ -69,11 +72,39 @@ bool LinuxVideoPlayback::Load(const std::string& url, bool isRemote)
     }
     fDecodedAt = 0;
     fReadyDue = true;
+    LinuxSoundService* service = fDecoder.HasAudio() && sSoundProvider ? sSoundProvider() : nullptr;
+    if (service) {
+        fSound.reset(new LinuxVideoSound(*service));
+        if (fSound->Open(url, options)) {
+            fSound->SetMuted(fMuted);
+        } else {
+            fSound.reset();
+        }
+    }
     return true;
+}
+
+void LinuxVideoPlayback::SetMuted(bool muted)
+{
+    fMuted = muted;
+    if (fSound) {
+        fSound->SetMuted(muted);
+    }
+}
+
+void LinuxVideoPlayback::SetSoundProvider(std::function<LinuxSoundService*()> provider)
+{
+    sSoundProvider = std::move(provider);
+    if (!sSoundProvider) {
+        for (LinuxVideoPlayback* p : sPlaybacks) {
+            p->fSound.reset();
+        }
+    }
 }
 
 void LinuxVideoPlayback::Unload()
 {
+    fSound.reset();
     fDecoder.Close();
     ReleaseTexture();
     fURL.clear();
@@ -102,6 +133,10 @@ void LinuxVideoPlayback::Play()
         fPosition = 0;
         fDidEnd = false;
         Decode();
+        fPlaying = false;
+    }
+    if (!fPlaying && fSound) {
+        fSound->Play(fPosition);
     }
     fPlaying = true;
 }
@@ -109,6 +144,9 @@ void LinuxVideoPlayback::Play()
 void LinuxVideoPlayback::Pause()
 {
     fPlaying = false;
+    if (fSound) {
+        fSound->Pause();
+    }
 }
 
 void LinuxVideoPlayback::Seek(double seconds)
@@ -126,6 +164,9 @@ void LinuxVideoPlayback::Seek(double seconds)
     }
     fPosition = seconds;
     Decode();
+    if (fPlaying && fSound) {
+        fSound->Play(fPosition);
+    }
 }
 
 double LinuxVideoPlayback::CurrentTime() const
@@ -146,7 +187,7 @@ void LinuxVideoPlayback::Decode()
     fDecodedAt = fPosition;
     const unsigned long generation = fDecoder.Generation();
     if (fDecoder.FrameAt(fPosition) == LinuxVideoDecoder::kError) {
-        fPlaying = false;
+        Pause();
         fFailedDue = true;
     }
     if (fDecoder.Generation() != generation && fChanged) {
@@ -167,7 +208,7 @@ void LinuxVideoPlayback::Advance(double seconds)
     }
     Decode();
     if (atEnd && fPlaying) {
-        fPlaying = false;
+        Pause();
         fDidEnd = true;
         fListener(kEnded);
         if (IsAlive(this)) {

@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Vex {
 
 class LinuxDialogPainter;
+class LinuxSoundService;
+class LinuxVideoSound;
 
 class LinuxVideoPlayback {
 public:
@@ -49,7 +52,7 @@ public:
     double TotalTime() const;
 
     bool IsMuted() const { return fMuted; }
-    void SetMuted(bool muted) { fMuted = muted; }
+    void SetMuted(bool muted);
 
     int Width() const { return fDecoder.Width(); }
     int Height() const { return fDecoder.Height(); }
@@ -64,6 +67,11 @@ public:
     // events. now in nanoseconds.
     static void AdvanceAll(uint64_t now);
 
+    // Where videos loaded from now on play their sound: the service, or null
+    // without an audio device (they play silently). An empty provider
+    // releases the sound of every video (before the service goes).
+    static void SetSoundProvider(std::function<LinuxSoundService*()> provider);
+
 private:
     void Advance(double seconds);
     void Decode();
@@ -73,6 +81,7 @@ private:
     std::function<void(int)> fListener;
     std::function<void()> fChanged;
     LinuxVideoDecoder fDecoder;
+    std::unique_ptr<LinuxVideoSound> fSound;  // null for a clip without sound
     std::string fURL;
     double fPosition;
     bool fPlaying;
