@@ -56,6 +56,10 @@ public:
     // Draws vertices [offset, offset + count) of the bound batch geometry (kept
     // in client memory, below 65536 vertices) as a triangle list.
     virtual void DrawTriangleBatch(U32 offset, U32 count) { Draw(offset, count, Geometry::kTriangles); }
+    // Draws vertices [offset, offset + count) of the bound batch geometry as
+    // quads of four vertices, each the strip (0, 1, 2), (2, 1, 3); offset and
+    // count are multiples of four, offset + count at most 65536.
+    virtual void DrawQuadBatch(U32 offset, U32 count) = 0;
     virtual S32 GetCachedParam(S32 param) = 0;
     // Runs the recorded stream, then empties it. Returns the GPU time (0).
     virtual float Execute(bool measureGPU) = 0;

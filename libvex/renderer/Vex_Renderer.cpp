@@ -129,6 +129,7 @@ Renderer::Renderer(Vex_Allocator* allocator)
       fCachedVertexOffset(0),
       fCachedVertexCount(0),
       fPreviousPrimitiveType(Geometry::kTriangleStrip),
+      fBatchQuads(false),
       fCurrentGeometry(nullptr),
       fBatchDemand(0),
       fBatchedThisFrame(0),
@@ -187,6 +188,7 @@ void Renderer::BeginFrame(float totalTime, float deltaTime, float xContentScale,
 
     fStatistics = Statistics();
     fPreviousPrimitiveType = Geometry::kTriangleStrip;
+    fBatchQuads = false;
     fRenderDataCount = 0;
 
     fStartTime = fStatisticsEnabled ? Vex_GetPreciseAbsoluteTime() : 0;
@@ -546,11 +548,19 @@ bool Renderer::IsDirectPath(const Geometry* geometry) const
 }
 
 // The primitive a geometry takes in the batch: strips are copied as triangle
-// lists (six vertices a quad, like a strip joined by degenerate triangles, but
-// the rasteriser's clipper then works triangle by triangle).
+// lists (like a strip joined by degenerate triangles, but the rasteriser's
+// clipper then works triangle by triangle).
 static Geometry::Mode BatchedMode(Geometry::Mode mode)
 {
     return mode == Geometry::kTriangleStrip ? Geometry::kTriangles : mode;
+}
+
+// A four-vertex strip (images, rectangles, sprites) is batched as its four
+// vertices, drawn through indices that name the strip's two triangles.
+bool Renderer::IsBatchedQuad(const Geometry* geometry) const
+{
+    return !fWireframeEnabled && geometry->GetPrimitiveType() == Geometry::kTriangleStrip
+        && geometry->GetVerticesUsed() == 4;
 }
 
 U32 Renderer::NeededVertexCount(const Geometry* geometry) const
@@ -559,6 +569,9 @@ U32 Renderer::NeededVertexCount(const Geometry* geometry) const
     Geometry::Mode mode = geometry->GetPrimitiveType();
     if (!fWireframeEnabled) {
         if (mode == Geometry::kTriangleStrip) {
+            if (used == 4) {
+                return 4;
+            }
             return used >= 3 ? 3 * (used - 2) : 0;
         }
         return used;
@@ -623,15 +636,22 @@ void Renderer::Insert(const RenderData* data)
         bool sameState = !(blendDirty || fill0Dirty || fill1Dirty || programDirty || equationDirty
             || maskTextureDirty || maskUniformDirty || anyUserDirty);
         bool previousOnGPU = fPrevious.fGeometry && fPrevious.fGeometry->GetStoredOnGPU();
-        // Strips and triangle lists are batched as one triangle list.
+        // Strips and triangle lists are batched as one triangle list; quads
+        // as a run of quads.
         Geometry::Mode batchMode = BatchedMode(geometry->GetPrimitiveType());
+        bool quad = IsBatchedQuad(geometry);
         bool mayAppend = sameState && fPreviousPrimitiveType == Geometry::kTriangles
-            && batchMode == Geometry::kTriangles && !previousOnGPU;
+            && batchMode == Geometry::kTriangles && quad == fBatchQuads && !previousOnGPU;
         fPrevious.fGeometry = geometry;
 
         U32 needed = NeededVertexCount(geometry);
         if (fCurrentGeometry) {
-            bool room = needed <= fCurrentGeometry->GetVerticesAllocated() - fCurrentGeometry->GetVerticesUsed();
+            U32 used = fCurrentGeometry->GetVerticesUsed();
+            // A new run of quads starts on a multiple of four, within reach of
+            // the 16-bit quad indices.
+            U32 start = quad && !mayAppend ? (used + 3u) & ~3u : used;
+            bool room = start + needed <= fCurrentGeometry->GetVerticesAllocated()
+                && (!quad || start + needed <= kMaxBatchVertices);
             if (!(mayAppend && room)) {
                 UpdateBatch(room, previousOnGPU, needed);
             }
@@ -639,11 +659,19 @@ void Renderer::Insert(const RenderData* data)
             UpdateBatch(false, previousOnGPU, needed);
         }
 
-        Geometry::Vertex* destination = fCurrentGeometry->GetVertexData() + fCurrentGeometry->GetVerticesUsed();
+        U32 used = fCurrentGeometry->GetVerticesUsed();
+        if (quad && fVertexCount == 0 && (used & 3u)) {
+            U32 pad = 4u - (used & 3u);
+            used += pad;
+            fVertexOffset = used;
+            fBatchedThisFrame += pad;
+        }
+        Geometry::Vertex* destination = fCurrentGeometry->GetVertexData() + used;
         CopyVertexData(geometry, destination);
         fVertexCount += needed;
         fBatchedThisFrame += needed;
-        fCurrentGeometry->SetVerticesUsed(fCurrentGeometry->GetVerticesUsed() + needed);
+        fCurrentGeometry->SetVerticesUsed(used + needed);
+        fBatchQuads = quad;
 
         fPreviousPrimitiveType = batchMode;
         if (fWireframeEnabled) {
@@ -671,6 +699,7 @@ void Renderer::Insert(const RenderData* data)
         fVertexCount = geometry->GetVerticesUsed();
         fIndexCount = geometry->GetIndicesUsed();
         fPreviousPrimitiveType = geometry->GetPrimitiveType();
+        fBatchQuads = false;
     }
 
     ++fInsertionLimit;
@@ -821,6 +850,8 @@ void Renderer::CheckAndInsertDrawCommand()
     }
     if (fPreviousPrimitiveType == Geometry::kIndexedTriangles) {
         fBackCommandBuffer->DrawIndexed(fIndexOffset, fIndexCount, fPreviousPrimitiveType);
+    } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuads) {
+        fBackCommandBuffer->DrawQuadBatch(fVertexOffset, fVertexCount);
     } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBoundGeometry == fCurrentGeometry
                && fVertexOffset + fVertexCount <= kMaxBatchVertices) {
         fBackCommandBuffer->DrawTriangleBatch(fVertexOffset, fVertexCount);
@@ -837,7 +868,9 @@ void Renderer::CheckAndInsertDrawCommand()
                 fStatistics.fTriangleCount += count - 2;
             }
             break;
-        case Geometry::kTriangles: fStatistics.fTriangleCount += fVertexCount / 3; break;
+        case Geometry::kTriangles:
+            fStatistics.fTriangleCount += fBatchQuads ? fVertexCount / 2 : fVertexCount / 3;
+            break;
         case Geometry::kIndexedTriangles: fStatistics.fTriangleCount += fIndexCount / 3; break;
         case Geometry::kLineLoop: fStatistics.fLineCount += fVertexCount; break;
         case Geometry::kLines: fStatistics.fLineCount += fVertexCount / 2; break;
@@ -910,7 +943,7 @@ void Renderer::CopyVertexData(const Geometry* geometry, Geometry::Vertex* destin
         return;
     }
 
-    if (mode == Geometry::kTriangleStrip) {
+    if (mode == Geometry::kTriangleStrip && n != 4) {
         // Batched as a triangle list, in the strip's own order and winding.
         for (U32 i = 0; i + 2 < n; ++i) {
             const bool odd = (i & 1) != 0;

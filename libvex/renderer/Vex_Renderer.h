@@ -172,6 +172,7 @@ private:
     void FlushBatch();
     void CopyVertexData(const Geometry* geometry, Geometry::Vertex* destination);
     U32 NeededVertexCount(const Geometry* geometry) const;
+    bool IsBatchedQuad(const Geometry* geometry) const;
     void RecordBindGeometry(Geometry* geometry);
     bool IsDirectPath(const Geometry* geometry) const;
     void WarnTooManyMasks();
@@ -221,6 +222,9 @@ private:
     U32 fCachedVertexOffset;
     U32 fCachedVertexCount;
     Geometry::Mode fPreviousPrimitiveType;
+    // The batch draw being recorded holds four-vertex quads (drawn through the
+    // quad indices) rather than a triangle list.
+    bool fBatchQuads;
     Geometry* fCurrentGeometry;
     // Vertices batched last frame and so far this frame: a new batch geometry
     // is sized for what the frame is expected to still need.

@@ -39,6 +39,7 @@ GLCommandBuffer::GLCommandBuffer(Vex_Allocator* allocator)
       fCurrentProgram(nullptr),
       fDefaultFBO(0),
       fIdentityIndices(0),
+      fQuadIndices(0),
       fGPUTime(0.0f),
       fTimeTransform(nullptr)
 {
@@ -58,6 +59,7 @@ void GLCommandBuffer::Initialize()
     GLExtensions::Load();
     // A new context: buffers of an earlier one are gone.
     fIdentityIndices = 0;
+    fQuadIndices = 0;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -267,27 +269,63 @@ void GLCommandBuffer::DrawTriangleBatch(U32 offset, U32 count)
     ++fNumCommands;
 }
 
+void GLCommandBuffer::DrawQuadBatch(U32 offset, U32 count)
+{
+    if (fCurrentProgram) {
+        ApplyUniforms(fCurrentProgram->GetGPUResource());
+    }
+    Write<U32>(kCommandDrawQuadBatch);
+    Write<U32>(offset);
+    Write<U32>(count);
+    ++fNumCommands;
+}
+
+void GLCommandBuffer::BindStaticIndices(GLuint& buffer, bool quads)
+{
+    if (buffer) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+        return;
+    }
+    std::vector<GLushort> indices(quads ? 65536u / 4u * 6u : 65536u);
+    if (quads) {
+        for (U32 q = 0, n = 0; q < 65536u; q += 4) {
+            const U32 order[6] = {0, 1, 2, 2, 1, 3};
+            for (U32 k : order) {
+                indices[n++] = GLushort(q + k);
+            }
+        }
+    } else {
+        for (U32 i = 0; i < 65536u; ++i) {
+            indices[i] = GLushort(i);
+        }
+    }
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    glBufferData(
+        GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)), indices.data(), GL_STATIC_DRAW);
+}
+
 void GLCommandBuffer::DrawThroughIdentityIndices(U32 first, U32 count)
 {
     if (first + count > 65536u) {
         glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(count));
         return;
     }
-    if (!fIdentityIndices) {
-        std::vector<GLushort> indices(65536);
-        for (U32 i = 0; i < 65536u; ++i) {
-            indices[i] = GLushort(i);
-        }
-        glGenBuffers(1, &fIdentityIndices);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fIdentityIndices);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)), indices.data(),
-            GL_STATIC_DRAW);
-    } else {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fIdentityIndices);
-    }
+    BindStaticIndices(fIdentityIndices, false);
     glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT,
         reinterpret_cast<const void*>(uintptr_t(first) * sizeof(GLushort)));
     // The batch geometry binds no index buffer of its own.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void GLCommandBuffer::DrawThroughQuadIndices(U32 first, U32 count)
+{
+    if ((first & 3u) || first + count > 65536u) {
+        return;
+    }
+    BindStaticIndices(fQuadIndices, true);
+    glDrawElements(GL_TRIANGLES, GLsizei(count / 4 * 6), GL_UNSIGNED_SHORT,
+        reinterpret_cast<const void*>(uintptr_t(first / 4 * 6) * sizeof(GLushort)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -370,6 +408,7 @@ U32 GLCommandBuffer::ArgumentSize(U32 opcode)
     case kCommandDraw: return 12;
     case kCommandDrawIndexed: return 8;
     case kCommandDrawTriangleBatch: return 8;
+    case kCommandDrawQuadBatch: return 8;
     default:
         if (opcode >= kCommandApplyUniformScalar && opcode <= kCommandApplyUniformMat4) {
             return 4 + 4 * kFloatsForType[opcode - kCommandApplyUniformScalar];
@@ -481,6 +520,11 @@ float GLCommandBuffer::Execute(bool measureGPU)
         case kCommandDrawTriangleBatch: {
             U32 first = Read<U32>(), count = Read<U32>();
             DrawThroughIdentityIndices(first, count);
+            break;
+        }
+        case kCommandDrawQuadBatch: {
+            U32 first = Read<U32>(), count = Read<U32>();
+            DrawThroughQuadIndices(first, count);
             break;
         }
         case kCommandDrawIndexed: {

@@ -48,6 +48,7 @@ public:
         kCommandDraw,
         kCommandDrawIndexed,
         kCommandDrawTriangleBatch,
+        kCommandDrawQuadBatch,
 
         kNumCommands
     };
@@ -79,6 +80,7 @@ public:
     void Draw(U32 offset, U32 count, Geometry::Mode mode) override;
     void DrawIndexed(U32 offset, U32 count, Geometry::Mode mode) override;
     void DrawTriangleBatch(U32 offset, U32 count) override;
+    void DrawQuadBatch(U32 offset, U32 count) override;
     S32 GetCachedParam(S32 param) override;
     float Execute(bool measureGPU) override;
     void InitializeFBO() override;
@@ -106,6 +108,11 @@ private:
     // Indices 0 to 65535 in a buffer of this context: batches draw through it,
     // so the rasteriser fetches and clips them in bounded pieces.
     void DrawThroughIdentityIndices(U32 first, U32 count);
+    // Indices naming the two triangles (0,1,2 and 2,1,3) of each run of four
+    // vertices, for batched quads stored as four vertices each.
+    void DrawThroughQuadIndices(U32 first, U32 count);
+    // Binds the static index buffer of this context (made on first use).
+    void BindStaticIndices(GLuint& buffer, bool quads);
 
     UniformUpdate fUniformUpdates[kNumUniformSlots];
     U32 fRecordVersion;
@@ -113,6 +120,7 @@ private:
     Program* fCurrentProgram;
     GLuint fDefaultFBO;
     GLuint fIdentityIndices;
+    GLuint fQuadIndices;
     float fGPUTime;
     TimeTransform* fTimeTransform;
     S32 fCachedQuery[kNumQueryableParams];

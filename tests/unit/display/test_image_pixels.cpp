@@ -219,7 +219,7 @@ TEST(ImagePixels, DrawCallsOfMixedAndBatchedScenes)
 
     // Sprites of one sheet share texture and program: consecutive quads go
     // into one draw. The pooled batch geometry is sized by the previous
-    // frame's demand (up to 65536 vertices, 6 per quad), so from the second
+    // frame's demand (up to 65536 vertices, 4 per quad), so from the second
     // frame on 1000 sprites make one draw, with the texture bound once.
     WriteQuadrants(r.Dir() + "/sheet.png", 32);
     const char* sprites = "local n = ...\n"
@@ -234,7 +234,7 @@ TEST(ImagePixels, DrawCallsOfMixedAndBatchedScenes)
     const struct {
         int sprites;
         U32 draws;
-    } cases[] = {{170, 1}, {1000, 1}, {12000, 2}};
+    } cases[] = {{170, 1}, {1000, 1}, {17000, 2}};
     for (const auto& c : cases) {
         ASSERT_EQ(0, luaL_loadstring(r.L, sprites));
         lua_pushinteger(r.L, c.sprites);

@@ -534,7 +534,8 @@ static std::vector<int> UploadsPerDraw(const std::vector<U32>& ops)
         if (IsUniformUpload(op)) {
             ++uploads;
         } else if (op == GLCommandBuffer::kCommandDraw || op == GLCommandBuffer::kCommandDrawIndexed
-                   || op == GLCommandBuffer::kCommandDrawTriangleBatch) {
+                   || op == GLCommandBuffer::kCommandDrawTriangleBatch
+                   || op == GLCommandBuffer::kCommandDrawQuadBatch) {
             result.push_back(uploads);
             uploads = 0;
         }
@@ -631,7 +632,8 @@ public:
         for (S32 i = 0; i < ops.Length(); ++i) {
             const U8* args = renderer.Back()->GetBuffer() + offsets[i] + 4;
             U32 words[3];
-            if (ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch) {
+            if (ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch
+                || ops[i] == GLCommandBuffer::kCommandDrawQuadBatch) {
                 memcpy(words, args, 8);
                 result.push_back({words[0], words[1]});
             } else if (ops[i] == GLCommandBuffer::kCommandDraw) {
@@ -662,11 +664,12 @@ TEST_F(RendererBatching, StripsWithTheSameStateMergeIntoOneDraw)
     renderer.Insert(&a);
     renderer.Insert(&b);
     renderer.EndFrame();
-    // Strips are batched as one triangle list: six vertices a quad.
-    auto draws = Records(GLCommandBuffer::kCommandDrawTriangleBatch, 2);
+    // Four-vertex strips are batched as quads: four vertices each.
+    auto draws = Records(GLCommandBuffer::kCommandDrawQuadBatch, 2);
     ASSERT_EQ(1u, draws.size());
     EXPECT_EQ(0u, draws[0][0]);
-    EXPECT_EQ(12u, draws[0][1]);
+    EXPECT_EQ(8u, draws[0][1]);
+    EXPECT_EQ(0u, Records(GLCommandBuffer::kCommandDrawTriangleBatch, 2).size());
     EXPECT_EQ(0u, Records(GLCommandBuffer::kCommandDraw, 3).size());
     EXPECT_EQ(1u, renderer.GetFrameStatistics().fDrawCallCount);
     EXPECT_EQ(4u, renderer.GetFrameStatistics().fTriangleCount);
@@ -711,8 +714,8 @@ TEST(RendererBatchingChanges, AnyStateChangeStartsANewDrawAtTheNextOffset)
         auto draws = RendererBatching::Draws(renderer);
         ASSERT_EQ(2u, draws.size()) << c.name;
         EXPECT_EQ(0u, draws[0].first) << c.name;
-        EXPECT_EQ(6u, draws[0].second) << c.name;
-        EXPECT_EQ(6u, draws[1].first) << c.name; // same pooled geometry, next offset
+        EXPECT_EQ(4u, draws[0].second) << c.name;
+        EXPECT_EQ(4u, draws[1].first) << c.name; // same pooled geometry, next offset
         EXPECT_EQ(2u, renderer.GetFrameStatistics().fDrawCallCount) << c.name;
     }
 }
@@ -770,7 +773,7 @@ TEST_F(RendererBatching, GPUStoredGeometryBetweenStripsAndAcrossTargetSwitches)
             memcpy(&bound, args, sizeof(bound));
         } else if (ops[i] == GLCommandBuffer::kCommandDrawIndexed) {
             drawnIndexed.push_back(bound);
-        } else if (ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch) {
+        } else if (ops[i] == GLCommandBuffer::kCommandDrawQuadBatch) {
             U32 first;
             memcpy(&first, args, 4);
             drawnArrays.push_back({bound, first});
@@ -784,7 +787,7 @@ TEST_F(RendererBatching, GPUStoredGeometryBetweenStripsAndAcrossTargetSwitches)
     EXPECT_EQ(drawnArrays[0].first, drawnArrays[1].first); // the same pooled geometry
     EXPECT_NE(stored->GetGPUResource(), drawnArrays[1].first);
     EXPECT_EQ(0u, drawnArrays[0].second);
-    EXPECT_EQ(6u, drawnArrays[1].second);
+    EXPECT_EQ(4u, drawnArrays[1].second);
 }
 
 TEST_F(RendererBatching, MaximumRenderDataCountZeroLetsOnlyTheFirstInsertThrough)

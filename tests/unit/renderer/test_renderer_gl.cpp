@@ -358,7 +358,8 @@ TEST_F(RendererGL, UploadsAreSkippedWhenAProgramHoldsTheValues)
     for (S32 i = 0; i < ops.Length(); ++i) {
         if (vextest::IsUniformUpload(ops[i])) {
             ++n;
-        } else if (ops[i] == GLCommandBuffer::kCommandDraw || ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch) {
+        } else if (ops[i] == GLCommandBuffer::kCommandDraw || ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch
+                   || ops[i] == GLCommandBuffer::kCommandDrawQuadBatch) {
             uploads.push_back(n);
             n = 0;
         }
@@ -550,6 +551,59 @@ TEST_F(RendererGL, StripsWithTheSameStateDrawInOneCall)
     EXPECT_EQ(2u, renderer->GetFrameStatistics().fDrawCallCount);
     EXPECT_TRUE(Near(ReadScreen(10, 32), {255, 0, 0, 255}));
     EXPECT_TRUE(Near(ReadScreen(40, 32), {0, 255, 0, 255}));
+}
+
+TEST_F(RendererGL, QuadsAroundALongerStripKeepTheirPlacesInTheBatch)
+{
+    // Quads are batched four vertices each; a five-vertex strip between them
+    // is a triangle list (nine vertices), after which the next run of quads
+    // starts on the next multiple of four.
+    Geometry* red = Own(NewQuad(kAlloc, 0, 0, 16, 64, 255, 0, 0, 255));
+    Geometry* strip = Own(new Geometry(kAlloc, Geometry::kTriangleStrip, 5, 0, false));
+    {
+        std::unique_ptr<Geometry> left(NewQuad(kAlloc, 16, 0, 24, 64, 0, 255, 0, 255));
+        std::unique_ptr<Geometry> right(NewQuad(kAlloc, 24, 0, 32, 64, 0, 255, 0, 255));
+        Geometry::Vertex* v = strip->GetVertexData();
+        v[0] = left->GetVertexData()[0];
+        v[1] = left->GetVertexData()[1];
+        v[2] = right->GetVertexData()[0];
+        v[3] = right->GetVertexData()[1];
+        v[4] = right->GetVertexData()[2];
+        strip->SetVerticesUsed(5);
+    }
+    Geometry* blue = Own(NewQuad(kAlloc, 40, 0, 48, 64, 0, 0, 255, 255));
+    Geometry* white = Own(NewQuad(kAlloc, 48, 0, 56, 64));
+    Begin();
+    RenderData a = Colored(red), b = Colored(strip), c = Colored(blue), d = Colored(white);
+    renderer->Insert(&a);
+    renderer->Insert(&b);
+    renderer->Insert(&c);
+    renderer->Insert(&d);
+    renderer->EndFrame();
+    renderer->Swap();
+
+    Array<U32> ops(kAlloc), offsets(kAlloc);
+    auto* stream = static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer());
+    stream->GetOpcodes(ops, &offsets);
+    std::vector<std::vector<U32>> draws;
+    for (S32 i = 0; i < ops.Length(); ++i) {
+        if (ops[i] == GLCommandBuffer::kCommandDrawQuadBatch || ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch) {
+            U32 words[2];
+            memcpy(words, stream->GetBuffer() + offsets[i] + 4, 8);
+            draws.push_back({ops[i], words[0], words[1]});
+        }
+    }
+    const U32 quads = GLCommandBuffer::kCommandDrawQuadBatch, list = GLCommandBuffer::kCommandDrawTriangleBatch;
+    EXPECT_EQ((std::vector<std::vector<U32>>{{quads, 0, 4}, {list, 4, 9}, {quads, 16, 8}}), draws);
+
+    renderer->Render();
+    EXPECT_TRUE(Near(ReadScreen(8, 32), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(20, 32), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(36, 32), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadScreen(44, 32), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadScreen(52, 32), {255, 255, 255, 255}));
+    EXPECT_EQ(3u, renderer->GetFrameStatistics().fDrawCallCount);
+    EXPECT_EQ(9u, renderer->GetFrameStatistics().fTriangleCount);
 }
 
 TEST_F(RendererGL, StoredGeometryDrawsOnBothSidesOfATargetSwitch)
