@@ -563,15 +563,52 @@ bool Renderer::IsBatchedQuad(const Geometry* geometry) const
         && geometry->GetVerticesUsed() == 4;
 }
 
-U32 Renderer::NeededVertexCount(const Geometry* geometry) const
+void Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
+{
+    U32 used = fCurrentGeometry->GetVerticesUsed();
+    Geometry::Vertex* destination = fCurrentGeometry->GetVertexData() + used;
+    if (asQuad) {
+        memcpy(destination, geometry->GetVertexData(), 4 * sizeof(Geometry::Vertex));
+    } else {
+        CopyVertexData(geometry, destination);
+    }
+    fVertexCount += needed;
+    fBatchedThisFrame += needed;
+    fCurrentGeometry->SetVerticesUsed(used + needed);
+    fBatchQuads = asQuad;
+}
+
+void Renderer::ExpandQuadRun()
+{
+    // From the last quad back: each quad's six vertices end at or past where
+    // its own four (read first) and every later quad's began.
+    Geometry::Vertex* run = fCurrentGeometry->GetVertexData() + fVertexOffset;
+    const U32 quads = fVertexCount / 4;
+    for (U32 q = quads; q-- > 0;) {
+        const Geometry::Vertex v0 = run[4 * q], v1 = run[4 * q + 1], v2 = run[4 * q + 2], v3 = run[4 * q + 3];
+        Geometry::Vertex* out = run + 6 * q;
+        out[0] = v0;
+        out[1] = v1;
+        out[2] = v2;
+        out[3] = v2;
+        out[4] = v1;
+        out[5] = v3;
+    }
+    fCurrentGeometry->SetVerticesUsed(fCurrentGeometry->GetVerticesUsed() + 2 * quads);
+    fBatchedThisFrame += 2 * quads;
+    fVertexCount = 6 * quads;
+    fBatchQuads = false;
+}
+
+U32 Renderer::NeededVertexCount(const Geometry* geometry, bool asQuad) const
 {
     U32 used = geometry->GetVerticesUsed();
     Geometry::Mode mode = geometry->GetPrimitiveType();
     if (!fWireframeEnabled) {
+        if (asQuad) {
+            return 4;
+        }
         if (mode == Geometry::kTriangleStrip) {
-            if (used == 4) {
-                return 4;
-            }
             return used >= 3 ? 3 * (used - 2) : 0;
         }
         return used;
@@ -636,42 +673,54 @@ void Renderer::Insert(const RenderData* data)
         bool sameState = !(blendDirty || fill0Dirty || fill1Dirty || programDirty || equationDirty
             || maskTextureDirty || maskUniformDirty || anyUserDirty);
         bool previousOnGPU = fPrevious.fGeometry && fPrevious.fGeometry->GetStoredOnGPU();
-        // Strips and triangle lists are batched as one triangle list; quads
-        // as a run of quads.
+        // Strips and triangle lists are batched as one triangle list; a run of
+        // quads as four vertices each. A quad joins a triangle list as its two
+        // triangles; anything else joining a run of quads first turns the run
+        // into a triangle list, so one state stays one draw.
         Geometry::Mode batchMode = BatchedMode(geometry->GetPrimitiveType());
-        bool quad = IsBatchedQuad(geometry);
+        const bool isQuad = IsBatchedQuad(geometry);
         bool mayAppend = sameState && fPreviousPrimitiveType == Geometry::kTriangles
-            && batchMode == Geometry::kTriangles && quad == fBatchQuads && !previousOnGPU;
+            && batchMode == Geometry::kTriangles && !previousOnGPU;
         fPrevious.fGeometry = geometry;
 
-        U32 needed = NeededVertexCount(geometry);
-        if (fCurrentGeometry) {
-            U32 used = fCurrentGeometry->GetVerticesUsed();
-            // A new run of quads starts on a multiple of four, within reach of
-            // the 16-bit quad indices.
-            U32 start = quad && !mayAppend ? (used + 3u) & ~3u : used;
-            bool room = start + needed <= fCurrentGeometry->GetVerticesAllocated()
-                && (!quad || start + needed <= kMaxBatchVertices);
-            if (!(mayAppend && room)) {
-                UpdateBatch(room, previousOnGPU, needed);
+        bool appended = false;
+        if (fCurrentGeometry && mayAppend) {
+            const bool asQuad = isQuad && (fBatchQuads || fVertexCount == 0);
+            const U32 needed = NeededVertexCount(geometry, asQuad);
+            const U32 used = fCurrentGeometry->GetVerticesUsed();
+            const U32 grow = fBatchQuads && !asQuad ? fVertexCount / 2 : 0;
+            const U32 end = used + grow + needed;
+            if (end <= fCurrentGeometry->GetVerticesAllocated() && (!asQuad || end <= kMaxBatchVertices)
+                && (!grow || fVertexOffset + fVertexCount == used) && (!asQuad || (used & 3u) == 0)) {
+                if (grow) {
+                    ExpandQuadRun();
+                }
+                AppendToBatch(geometry, needed, asQuad);
+                appended = true;
             }
-        } else {
-            UpdateBatch(false, previousOnGPU, needed);
         }
-
-        U32 used = fCurrentGeometry->GetVerticesUsed();
-        if (quad && fVertexCount == 0 && (used & 3u)) {
-            U32 pad = 4u - (used & 3u);
-            used += pad;
-            fVertexOffset = used;
-            fBatchedThisFrame += pad;
+        if (!appended) {
+            const U32 needed = NeededVertexCount(geometry, isQuad);
+            if (fCurrentGeometry) {
+                // A run of quads starts on a multiple of four, within reach of
+                // the 16-bit quad indices.
+                U32 used = fCurrentGeometry->GetVerticesUsed();
+                U32 start = isQuad ? (used + 3u) & ~3u : used;
+                bool room = start + needed <= fCurrentGeometry->GetVerticesAllocated()
+                    && (!isQuad || start + needed <= kMaxBatchVertices);
+                UpdateBatch(room, previousOnGPU, needed);
+            } else {
+                UpdateBatch(false, previousOnGPU, needed);
+            }
+            U32 used = fCurrentGeometry->GetVerticesUsed();
+            if (isQuad && (used & 3u)) {
+                U32 pad = 4u - (used & 3u);
+                fCurrentGeometry->SetVerticesUsed(used + pad);
+                fVertexOffset = used + pad;
+                fBatchedThisFrame += pad;
+            }
+            AppendToBatch(geometry, needed, isQuad);
         }
-        Geometry::Vertex* destination = fCurrentGeometry->GetVertexData() + used;
-        CopyVertexData(geometry, destination);
-        fVertexCount += needed;
-        fBatchedThisFrame += needed;
-        fCurrentGeometry->SetVerticesUsed(used + needed);
-        fBatchQuads = quad;
 
         fPreviousPrimitiveType = batchMode;
         if (fWireframeEnabled) {
@@ -943,7 +992,7 @@ void Renderer::CopyVertexData(const Geometry* geometry, Geometry::Vertex* destin
         return;
     }
 
-    if (mode == Geometry::kTriangleStrip && n != 4) {
+    if (mode == Geometry::kTriangleStrip) {
         // Batched as a triangle list, in the strip's own order and winding.
         for (U32 i = 0; i + 2 < n; ++i) {
             const bool odd = (i & 1) != 0;

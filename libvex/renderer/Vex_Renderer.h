@@ -171,8 +171,14 @@ private:
     void UpdateBatch(bool keep, bool previousOnGPU, U32 vertexCount);
     void FlushBatch();
     void CopyVertexData(const Geometry* geometry, Geometry::Vertex* destination);
-    U32 NeededVertexCount(const Geometry* geometry) const;
+    // Vertices a geometry takes in the batch (four when batched as a quad).
+    U32 NeededVertexCount(const Geometry* geometry, bool asQuad) const;
     bool IsBatchedQuad(const Geometry* geometry) const;
+    // Copies a geometry to the end of the batch draw being recorded.
+    void AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad);
+    // Rewrites the batch draw's quads in place as a triangle list (six
+    // vertices each) so that other triangles may join it.
+    void ExpandQuadRun();
     void RecordBindGeometry(Geometry* geometry);
     bool IsDirectPath(const Geometry* geometry) const;
     void WarnTooManyMasks();

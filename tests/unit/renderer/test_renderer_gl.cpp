@@ -555,9 +555,8 @@ TEST_F(RendererGL, StripsWithTheSameStateDrawInOneCall)
 
 TEST_F(RendererGL, QuadsAroundALongerStripKeepTheirPlacesInTheBatch)
 {
-    // Quads are batched four vertices each; a five-vertex strip between them
-    // is a triangle list (nine vertices), after which the next run of quads
-    // starts on the next multiple of four.
+    // Quads are batched four vertices each; a five-vertex strip is a triangle
+    // list (nine vertices).
     Geometry* red = Own(NewQuad(kAlloc, 0, 0, 16, 64, 255, 0, 0, 255));
     Geometry* strip = Own(new Geometry(kAlloc, Geometry::kTriangleStrip, 5, 0, false));
     {
@@ -573,37 +572,60 @@ TEST_F(RendererGL, QuadsAroundALongerStripKeepTheirPlacesInTheBatch)
     }
     Geometry* blue = Own(NewQuad(kAlloc, 40, 0, 48, 64, 0, 0, 255, 255));
     Geometry* white = Own(NewQuad(kAlloc, 48, 0, 56, 64));
-    Begin();
     RenderData a = Colored(red), b = Colored(strip), c = Colored(blue), d = Colored(white);
+    const U32 quads = GLCommandBuffer::kCommandDrawQuadBatch, list = GLCommandBuffer::kCommandDrawTriangleBatch;
+    auto draws = [&]() {
+        Array<U32> ops(kAlloc), offsets(kAlloc);
+        auto* stream = static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer());
+        stream->GetOpcodes(ops, &offsets);
+        std::vector<std::vector<U32>> result;
+        for (S32 i = 0; i < ops.Length(); ++i) {
+            if (ops[i] == quads || ops[i] == list) {
+                U32 words[2];
+                memcpy(words, stream->GetBuffer() + offsets[i] + 4, 8);
+                result.push_back({ops[i], words[0], words[1]});
+            }
+        }
+        return result;
+    };
+    auto expectPixels = [&](const char* what) {
+        EXPECT_TRUE(Near(ReadScreen(8, 32), {255, 0, 0, 255})) << what;
+        EXPECT_TRUE(Near(ReadScreen(20, 32), {0, 255, 0, 255})) << what;
+        EXPECT_TRUE(Near(ReadScreen(26, 8), {0, 255, 0, 255})) << what;
+        EXPECT_TRUE(Near(ReadScreen(36, 32), {0, 0, 0, 255})) << what;
+        EXPECT_TRUE(Near(ReadScreen(44, 32), {0, 0, 255, 255})) << what;
+        EXPECT_TRUE(Near(ReadScreen(52, 32), {255, 255, 255, 255})) << what;
+    };
+
+    // Another blend mode on the strip: three draws in one geometry, the
+    // second run of quads starting on the next multiple of four.
+    b.fBlendMode = BlendMode(RenderTypes::kAdditive, true);
+    Begin();
     renderer->Insert(&a);
     renderer->Insert(&b);
     renderer->Insert(&c);
     renderer->Insert(&d);
     renderer->EndFrame();
     renderer->Swap();
-
-    Array<U32> ops(kAlloc), offsets(kAlloc);
-    auto* stream = static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer());
-    stream->GetOpcodes(ops, &offsets);
-    std::vector<std::vector<U32>> draws;
-    for (S32 i = 0; i < ops.Length(); ++i) {
-        if (ops[i] == GLCommandBuffer::kCommandDrawQuadBatch || ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch) {
-            U32 words[2];
-            memcpy(words, stream->GetBuffer() + offsets[i] + 4, 8);
-            draws.push_back({ops[i], words[0], words[1]});
-        }
-    }
-    const U32 quads = GLCommandBuffer::kCommandDrawQuadBatch, list = GLCommandBuffer::kCommandDrawTriangleBatch;
-    EXPECT_EQ((std::vector<std::vector<U32>>{{quads, 0, 4}, {list, 4, 9}, {quads, 16, 8}}), draws);
-
-    renderer->Render();
-    EXPECT_TRUE(Near(ReadScreen(8, 32), {255, 0, 0, 255}));
-    EXPECT_TRUE(Near(ReadScreen(20, 32), {0, 255, 0, 255}));
-    EXPECT_TRUE(Near(ReadScreen(36, 32), {0, 0, 0, 255}));
-    EXPECT_TRUE(Near(ReadScreen(44, 32), {0, 0, 255, 255}));
-    EXPECT_TRUE(Near(ReadScreen(52, 32), {255, 255, 255, 255}));
-    EXPECT_EQ(3u, renderer->GetFrameStatistics().fDrawCallCount);
+    EXPECT_EQ((std::vector<std::vector<U32>>{{quads, 0, 4}, {list, 4, 9}, {quads, 16, 8}}), draws());
     EXPECT_EQ(9u, renderer->GetFrameStatistics().fTriangleCount);
+    renderer->Render();
+    expectPixels("three draws");
+
+    // One state: the strip turns the quad before it into a triangle list and
+    // the quads after it join the list, one draw.
+    b.fBlendMode = a.fBlendMode;
+    Begin();
+    renderer->Insert(&a);
+    renderer->Insert(&b);
+    renderer->Insert(&c);
+    renderer->Insert(&d);
+    renderer->EndFrame();
+    renderer->Swap();
+    EXPECT_EQ((std::vector<std::vector<U32>>{{list, 0, 27}}), draws());
+    EXPECT_EQ(9u, renderer->GetFrameStatistics().fTriangleCount);
+    renderer->Render();
+    expectPixels("one draw");
 }
 
 TEST_F(RendererGL, StoredGeometryDrawsOnBothSidesOfATargetSwitch)
