@@ -153,7 +153,7 @@ StringHash::StringHash(Vex_Allocator* allocator, const char* const keys[], U32 c
     for (U32 n = 0; n < fHashLength; ++n) {
         advance();
     }
-    U16 used[kMaxTableSize];
+    U16 used[kMaxTableSize] = {};
     U16 stamp = 0;
     for (U32 n = fHashLength; n <= longestKey; ++n) {
         for (U32 m = count + 7; m <= kMaxTableSize; m += 11) {
