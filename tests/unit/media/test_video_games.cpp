@@ -55,6 +55,9 @@ TEST(VideoGames, ReplacedVideosHoldMemorySteady)
     GameTestSupport::GameRunOptions options;
     options.copyTemplate = "/tmp/psvideomemory-XXXXXX";
     options.companions = {{clip.path, "a.mp4"}, {clip.path, "b.mp4"}};
+    // The game measures its resident size: in sanitizer builds freed blocks
+    // would wait in the quarantine and count as growth.
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=0"}};
     GameTestSupport::RunGame("video_memory", options);
 }
 
