@@ -33,4 +33,12 @@ extern "C" const char* __asan_default_options()
 {
     return "detect_leaks=0";
 }
+#else
+// The leak check's thread walk reads every thread's dynamic TLS blocks; a
+// block of a library the GL driver loaded and let go of can be unmapped by
+// then, and the walk crashed at exit now and then. Dynamic TLS is not walked.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
 #endif
