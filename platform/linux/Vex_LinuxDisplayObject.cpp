@@ -1,5 +1,10 @@
 #include "Vex_LinuxDisplayObject.h"
 
+#include "lua.h"
+
+#include <algorithm>
+#include <cstring>
+
 namespace Vex {
 
 LinuxDisplayObject::LinuxDisplayObject(const Rect& bounds) : fSelfBounds(bounds)
@@ -37,6 +42,38 @@ void LinuxDisplayObject::SetSelfBounds(Real width, Real height)
         Invalidate(DirtyStageMask);
         DidResize();
     }
+}
+
+bool LinuxDisplayObject::PushViewKey(lua_State* L, const char key[]) const
+{
+    if (std::strcmp(key, "isVisible") == 0) {
+        lua_pushboolean(L, !fHidden);
+    } else if (std::strcmp(key, "alpha") == 0) {
+        lua_pushnumber(L, fAlpha);
+    } else if (std::strcmp(key, "hasBackground") == 0) {
+        lua_pushboolean(L, fHasBackground);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+LinuxDisplayObject::ViewKey LinuxDisplayObject::SetViewKey(lua_State* L, const char key[], int valueIndex)
+{
+    if (std::strcmp(key, "isVisible") == 0) {
+        fHidden = !lua_toboolean(L, valueIndex);
+        return kVisibleKey;
+    }
+    if (std::strcmp(key, "alpha") == 0) {
+        const lua_Number alpha = lua_tonumber(L, valueIndex);
+        fAlpha = (float)std::max<lua_Number>(0, std::min<lua_Number>(1, alpha == alpha ? alpha : 1));
+        return kAlphaKey;
+    }
+    if (std::strcmp(key, "hasBackground") == 0) {
+        fHasBackground = lua_toboolean(L, valueIndex) != 0;
+        return kBackgroundKey;
+    }
+    return kNoViewKey;
 }
 
 } // namespace Vex

@@ -23,7 +23,18 @@ protected:
     // After SetSelfBounds changed the bounds.
     virtual void DidResize() {}
 
+    // The keys every native view has.
+    enum ViewKey { kNoViewKey, kVisibleKey, kAlphaKey, kBackgroundKey };
+    // Pushes "isVisible", "alpha" or "hasBackground"; false for other keys.
+    bool PushViewKey(lua_State* L, const char key[]) const;
+    // Sets one of them from the value at valueIndex (alpha kept in [0, 1],
+    // NaN as 1) and says which; kNoViewKey for other keys.
+    ViewKey SetViewKey(lua_State* L, const char key[], int valueIndex);
+
     Rect fSelfBounds;
+    bool fHidden = false;
+    bool fHasBackground = true;
+    float fAlpha = 1.0f;
 };
 
 } // namespace Vex

@@ -30,10 +30,7 @@ LinuxVideoObject::LinuxVideoObject(const Rect& bounds)
     : LinuxDisplayObject(bounds),
       fPlayback([this](int phase) { OnPhase(phase); }, [this]() { InvalidateDisplay(); }),
       fFill(LinuxVideoPlayback::kLetterbox),
-      fHidden(false),
-      fHasBackground(true),
       fToggles(false),
-      fAlpha(1.0f),
       fDrawnFrame(0)
 {
     SetClassName("Video");
@@ -75,13 +72,10 @@ int LinuxVideoObject::ValueForKey(lua_State* L, const char key[]) const
     if (!key) {
         return 0;
     }
-    if (std::strcmp(key, "isVisible") == 0) {
-        lua_pushboolean(L, !fHidden);
-    } else if (std::strcmp(key, "alpha") == 0) {
-        lua_pushnumber(L, fAlpha);
-    } else if (std::strcmp(key, "hasBackground") == 0) {
-        lua_pushboolean(L, fHasBackground);
-    } else if (std::strcmp(key, "currentTime") == 0) {
+    if (PushViewKey(L, key)) {
+        return 1;
+    }
+    if (std::strcmp(key, "currentTime") == 0) {
         lua_pushnumber(L, fPlayback.CurrentTime());
     } else if (std::strcmp(key, "totalTime") == 0) {
         lua_pushnumber(L, fPlayback.TotalTime());
@@ -114,13 +108,10 @@ bool LinuxVideoObject::SetValueForKey(lua_State* L, const char key[], int valueI
     if (!key) {
         return false;
     }
-    if (std::strcmp(key, "isVisible") == 0) {
-        fHidden = !lua_toboolean(L, valueIndex);
-    } else if (std::strcmp(key, "alpha") == 0) {
-        fAlpha = std::max(0.0f, std::min(1.0f, (float)lua_tonumber(L, valueIndex)));
-    } else if (std::strcmp(key, "hasBackground") == 0) {
-        fHasBackground = lua_toboolean(L, valueIndex) != 0;
-    } else if (std::strcmp(key, "isMuted") == 0) {
+    if (SetViewKey(L, key, valueIndex) != kNoViewKey) {
+        return true;
+    }
+    if (std::strcmp(key, "isMuted") == 0) {
         fPlayback.SetMuted(lua_toboolean(L, valueIndex) != 0);
     } else if (std::strcmp(key, "fillMode") == 0) {
         const char* mode = lua_type(L, valueIndex) == LUA_TSTRING ? lua_tostring(L, valueIndex) : "";

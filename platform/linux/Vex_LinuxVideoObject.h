@@ -40,10 +40,7 @@ private:
 
     LinuxVideoPlayback fPlayback;
     LinuxVideoPlayback::Fill fFill;
-    bool fHidden;
-    bool fHasBackground;
     bool fToggles;
-    float fAlpha;
     mutable unsigned long fDrawnFrame;
 };
 

@@ -25,9 +25,6 @@ unsigned long sFrame = 1;
 
 LinuxViewObject::LinuxViewObject(const Rect& bounds)
     : LinuxDisplayObject(bounds),
-      fHidden(false),
-      fHasBackground(true),
-      fAlpha(1.0f),
       fDrawnFrame(0),
       fPaintedFrame(0),
       fImageWidth(0),
@@ -59,16 +56,7 @@ int LinuxViewObject::ValueForKey(lua_State* L, const char key[]) const
     if (!key) {
         return 0;
     }
-    if (std::strcmp(key, "isVisible") == 0) {
-        lua_pushboolean(L, !fHidden);
-    } else if (std::strcmp(key, "alpha") == 0) {
-        lua_pushnumber(L, fAlpha);
-    } else if (std::strcmp(key, "hasBackground") == 0) {
-        lua_pushboolean(L, fHasBackground);
-    } else {
-        return 0;
-    }
-    return 1;
+    return PushViewKey(L, key) ? 1 : 0;
 }
 
 bool LinuxViewObject::SetValueForKey(lua_State* L, const char key[], int valueIndex)
@@ -76,17 +64,11 @@ bool LinuxViewObject::SetValueForKey(lua_State* L, const char key[], int valueIn
     if (!key) {
         return false;
     }
-    if (std::strcmp(key, "isVisible") == 0) {
-        fHidden = !lua_toboolean(L, valueIndex);
-    } else if (std::strcmp(key, "alpha") == 0) {
-        fAlpha = (float)std::max(0.0, std::min(1.0, (double)lua_tonumber(L, valueIndex)));
-    } else if (std::strcmp(key, "hasBackground") == 0) {
-        fHasBackground = lua_toboolean(L, valueIndex);
+    const ViewKey set = SetViewKey(L, key, valueIndex);
+    if (set == kBackgroundKey) {
         fImageDirty = true;
-    } else {
-        return false;
     }
-    return true;
+    return set != kNoViewKey;
 }
 
 void LinuxViewObject::Pressed(float, float)

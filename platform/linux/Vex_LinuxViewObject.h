@@ -54,9 +54,6 @@ private:
     // The corners on the surface; false when the object is on no stage.
     bool SurfaceCorners(float* xy) const;
 
-    bool fHidden;
-    bool fHasBackground;
-    float fAlpha;
     mutable unsigned long fDrawnFrame;
     unsigned long fPaintedFrame;
     std::vector<U8> fImage;

@@ -104,10 +104,7 @@ LinuxWebView::LinuxWebView(const Rect& bounds, const MPlatform& platform)
       fView(nullptr),
       fIsLoading(false),
       fAwaitingNavigation(false),
-      fHidden(false),
-      fHasBackground(true),
       fBounces(true),
-      fAlpha(1.0f),
       fDrawnFrame(0)
 {
     SetClassName("WebView");
@@ -370,13 +367,7 @@ int LinuxWebView::ValueForKey(lua_State* L, const char key[]) const
         lua_pushboolean(L, module && module->can_go_forward(fView));
     } else if (std::strcmp(key, "bounces") == 0) {
         lua_pushboolean(L, fBounces);
-    } else if (std::strcmp(key, "hasBackground") == 0) {
-        lua_pushboolean(L, fHasBackground);
-    } else if (std::strcmp(key, "isVisible") == 0) {
-        lua_pushboolean(L, !fHidden);
-    } else if (std::strcmp(key, "alpha") == 0) {
-        lua_pushnumber(L, fAlpha);
-    } else {
+    } else if (!PushViewKey(L, key)) {
         return 0;
     }
     return 1;
@@ -396,23 +387,25 @@ bool LinuxWebView::SetValueForKey(lua_State* L, const char key[], int valueIndex
     const PlayshellWebModule* module = fView ? LinuxWebEngine::Get() : nullptr;
     if (std::strcmp(key, "bounces") == 0) {
         fBounces = lua_toboolean(L, valueIndex) != 0;
-    } else if (std::strcmp(key, "hasBackground") == 0) {
-        fHasBackground = lua_toboolean(L, valueIndex) != 0;
+        return true;
+    }
+    switch (SetViewKey(L, key, valueIndex)) {
+    case kNoViewKey:
+        return false;
+    case kBackgroundKey:
         if (module) {
             module->set_background(fView, fHasBackground);
         }
-    } else if (std::strcmp(key, "isVisible") == 0) {
-        fHidden = !lua_toboolean(L, valueIndex);
-        Invalidate(DirtyStageMask);
-    } else if (std::strcmp(key, "alpha") == 0) {
-        const lua_Number alpha = lua_tonumber(L, valueIndex);
-        fAlpha = (float)std::max<lua_Number>(0, std::min<lua_Number>(1, alpha == alpha ? alpha : 1));
+        break;
+    case kAlphaKey:
         if (module) {
             module->set_opacity(fView, fAlpha);
         }
         Invalidate(DirtyStageMask);
-    } else {
-        return false;
+        break;
+    case kVisibleKey:
+        Invalidate(DirtyStageMask);
+        break;
     }
     return true;
 }

@@ -68,10 +68,7 @@ private:
     // A load of ours is under way whose first navigation has not come yet:
     // an earlier page's end still on its way is not its end.
     bool fAwaitingNavigation;
-    bool fHidden;
-    bool fHasBackground;
     bool fBounces;
-    float fAlpha;
     mutable unsigned long fDrawnFrame;
 };
 
