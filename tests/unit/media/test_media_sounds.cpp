@@ -51,17 +51,7 @@ protected:
         fGame->Write("main.lua", std::string(R"(
             wav = require("wav")
             TMP = system.TemporaryDirectory
-            -- Calls steps[i][2] once system time passes steps[i][1] ms after now.
-            function schedule(steps)
-                local start, i = system.getTimer(), 1
-                Runtime:addEventListener("enterFrame", function()
-                    while steps[i] and system.getTimer() - start >= steps[i][1] do
-                        steps[i][2]()
-                        i = i + 1
-                    end
-                end)
-            end
-        )") + main);
+        )") + AudioOutputSupport::kScheduleLua + main);
         return AudioOutputSupport::Run(fGame->Path(), frames);
     }
 

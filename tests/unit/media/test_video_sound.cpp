@@ -27,25 +27,18 @@ TEST(VideoSound, HeardWhilePlayingSilentWhenPausedMutedOrRemoved)
     // Times in ms: the inline video plays 0-600, is paused until 1100, plays,
     // is muted 1600-2100, plays again after a seek back, is removed at 2500;
     // the full-screen player starts at 2900.
-    game.Write("main.lua", R"(
+    game.Write("main.lua", std::string(AudioOutputSupport::kScheduleLua) + R"(
         local v = native.newVideo(0, 0, 320, 240)
         v:addEventListener("video", function(event) print("video " .. event.phase) end)
         v:load("tone.mp4")
         v:play()
-        local steps = {{600, function() v:pause() end},
-                       {1100, function() v:play() end},
-                       {1600, function() v.isMuted = true end},
-                       {2100, function() v.isMuted = false; v:seek(0.5) end},
-                       {2500, function() v:removeSelf() end},
-                       {2900, function() media.playVideo("tone.mp4", false, function() end) end},
-                       {3500, function() print("done") end}}
-        local start, i = system.getTimer(), 1
-        Runtime:addEventListener("enterFrame", function()
-            while steps[i] and system.getTimer() - start >= steps[i][1] do
-                steps[i][2]()
-                i = i + 1
-            end
-        end)
+        schedule({{600, function() v:pause() end},
+                  {1100, function() v:play() end},
+                  {1600, function() v.isMuted = true end},
+                  {2100, function() v.isMuted = false; v:seek(0.5) end},
+                  {2500, function() v:removeSelf() end},
+                  {2900, function() media.playVideo("tone.mp4", false, function() end) end},
+                  {3500, function() print("done") end}})
     )");
     const Mix mix = AudioOutputSupport::Run(game.Path(), 115);
     ASSERT_NE(std::string::npos, mix.output.find("done")) << mix.output;

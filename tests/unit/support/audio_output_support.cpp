@@ -109,4 +109,16 @@ std::vector<std::pair<size_t, size_t>> Bursts(const std::vector<double>& env, do
     return bursts;
 }
 
+const char* const kScheduleLua = R"(
+    function schedule(steps)
+        local start, i = system.getTimer(), 1
+        Runtime:addEventListener("enterFrame", function()
+            while steps[i] and system.getTimer() - start >= steps[i][1] do
+                steps[i][2]()
+                i = i + 1
+            end
+        end)
+    end
+)";
+
 } // namespace AudioOutputSupport

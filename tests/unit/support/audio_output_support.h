@@ -43,6 +43,10 @@ private:
 
 // Runs the game in dir headless for frames real-time frames, writing the mix
 // to dir/out.wav, with env added; reads the mix.
+// Lua defining schedule(steps): calls steps[i][2] once system time passes
+// steps[i][1] ms after the call.
+extern const char* const kScheduleLua;
+
 Mix Run(const std::string& dir, int frames, const GameTestSupport::Environment& env = {});
 
 // A value of sox's "stat" for the mono mix of wav between two times (s).
