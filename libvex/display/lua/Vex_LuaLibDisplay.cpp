@@ -66,15 +66,6 @@ const char kGroupInsertedIntoItself[] = "ERROR: attempt to insert display object
 const char kRootInsertion[] =
     "Insertion failed: display objects that are owned by offscreen resources cannot be inserted into groups\n";
 
-Display& CheckDisplay(lua_State* L)
-{
-    Display* display = LuaLibDisplay::ToDisplay(L);
-    if (!display) {
-        luaL_error(L, "ERROR: the display library has no display");
-    }
-    return *display;
-}
-
 // The display object of a proxy table at index, null for anything else
 // (never raises).
 DisplayObject* ToObjectQuietly(lua_State* L, int index)
@@ -91,7 +82,7 @@ DisplayObject* ToObjectQuietly(lua_State* L, int index)
 // display.newGroup([object, ...])
 int NewGroup(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     const int count = lua_gettop(L);
 
     DisplayObject* first = nullptr;
@@ -150,12 +141,12 @@ int NewGroup(lua_State* L)
 
 int GetCurrentStage(lua_State* L)
 {
-    return CheckDisplay(L).GetStage()->PushProxy(L);
+    return LuaLibDisplay::CheckDisplay(L).GetStage()->PushProxy(L);
 }
 
 int CollectOrphans(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     GroupObject::ReleaseChildren(L, display.GetScene(), *display.Orphanage());
     return 0;
 }
@@ -231,7 +222,7 @@ const BooleanDefault* FindBooleanDefault(const char* key)
 // display.setDefault(key, ...)
 int SetDefault(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     DisplayDefaults& defaults = display.GetDefaults();
     const char* key = lua_tostring(L, 1);
     if (!key) {
@@ -281,7 +272,7 @@ int SetDefault(lua_State* L)
 // display.getDefault(key)
 int GetDefault(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     const DisplayDefaults& defaults = display.GetDefaults();
     const char* key = lua_tostring(L, 1);
     if (!key) {
@@ -328,7 +319,7 @@ int GetDefault(lua_State* L)
 
 int SetStatusBar(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     if (lua_type(L, 1) != LUA_TLIGHTUSERDATA) {
         TavrinLuaWarning(L, "display.setStatusBar() parameter is a %s.  Expected a status bar mode\n",
                          luaL_typename(L, 1));
@@ -342,7 +333,7 @@ int SetStatusBar(lua_State* L)
 
 int SetDrawMode(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
     const int mode = Display::DrawModeForName(name);
     if (mode == Display::kForceRender) {
@@ -355,7 +346,7 @@ int SetDrawMode(lua_State* L)
 
 int GetSafeAreaInsets(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     float top = 0.0f, left = 0.0f, bottom = 0.0f, right = 0.0f;
     display.GetRuntime().Platform().GetSafeAreaInsetsPixels(top, left, bottom, right);
     lua_pushnumber(L, top * display.GetSy());
@@ -392,7 +383,7 @@ int ColorSample(lua_State* L)
 
 int EnableStatistics(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     if (Renderer* renderer = display.GetRenderer()) {
         renderer->SetStatisticsEnabled(lua_toboolean(L, 1) != 0);
     }
@@ -401,7 +392,7 @@ int EnableStatistics(lua_State* L)
 
 int GetStatistics(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     if (!lua_istable(L, 1)) {
         return 0;
     }
@@ -577,6 +568,15 @@ const void* LuaLibDisplay::ReferencePointBase()
 Display* LuaLibDisplay::ToDisplay(lua_State* L)
 {
     return static_cast<Display*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+Display& LuaLibDisplay::CheckDisplay(lua_State* L)
+{
+    Display* display = ToDisplay(L);
+    if (!display) {
+        luaL_error(L, "ERROR: the display library has no display");
+    }
+    return *display;
 }
 
 void LuaLibDisplay::Initialize(lua_State* L, Display& display)

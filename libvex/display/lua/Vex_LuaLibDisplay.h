@@ -31,6 +31,8 @@ public:
 
     // The display of a library function (its first upvalue).
     static Display* ToDisplay(lua_State* L);
+    // The same, raising a Lua error when there is none.
+    static Display& CheckDisplay(lua_State* L);
 
     // Inserts object at the end of parent (the current stage when null),
     // creates its proxy, applies the compatibility mode and default anchors

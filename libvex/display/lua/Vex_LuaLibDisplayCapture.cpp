@@ -29,15 +29,6 @@ namespace Vex {
 
 namespace {
 
-Display& CheckDisplay(lua_State* L)
-{
-    Display* display = LuaLibDisplay::ToDisplay(L);
-    if (!display) {
-        luaL_error(L, "ERROR: the display library has no display");
-    }
-    return *display;
-}
-
 // The object of argument 1: nil warns with message, a table without an
 // object gives null, anything else raises the proxy error.
 DisplayObject* ObjectArgument(lua_State* L, const char* message)
@@ -109,7 +100,7 @@ int PushResult(lua_State* L, Display& display, BitmapPaint* paint, const Rect& a
 // display.capture(object [, saveToPhotoLibrary | options])
 int Capture(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     DisplayObject* object = ObjectArgument(L, "display.capture() first parameter was nil. Expected a display object");
     if (!object) {
         return 0;
@@ -143,7 +134,7 @@ int Capture(lua_State* L)
 // display.captureBounds(bounds [, saveToPhotoLibrary])
 int CaptureBounds(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     if (lua_isnone(L, 1)) {
         return luaL_error(L, "display.captureBounds() expects a bounds table");
     }
@@ -181,7 +172,7 @@ int CaptureBounds(lua_State* L)
 // display.captureScreen([saveToPhotoLibrary])
 int CaptureScreen(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     const bool save = lua_isboolean(L, 1) && lua_toboolean(L, 1);
     BitmapPaint* paint = display.CaptureScreen(save, false);
     if (!paint) {
@@ -213,7 +204,7 @@ bool EndsWithPng(const char* name)
 // display.save(object, filename [, baseDir]) or display.save(object, options)
 int Save(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     DisplayObject* object = ObjectArgument(L, "display.save() first parameter was nil. Expected a display object");
     if (!object) {
         return 0;

@@ -38,15 +38,6 @@ std::map<std::string, LuaLibDisplayShapes::PaintReader>& PaintReaders()
     return sReaders;
 }
 
-Display& CheckDisplay(lua_State* L)
-{
-    Display* display = LuaLibDisplay::ToDisplay(L);
-    if (!display) {
-        luaL_error(L, "ERROR: the display library has no display");
-    }
-    return *display;
-}
-
 bool IsV1(const Display& display)
 {
     return display.GetDefaults().IsV1Compatibility();
@@ -72,7 +63,7 @@ void PlaceSized(Display& display, DisplayObject& object, Real x, Real y, Real wi
 // display.newCircle([parent,] x, y, radius)
 int NewCircle(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     int a = 1;
     GroupObject* parent = LuaLibDisplay::GetParent(L, a);
     const Real x = (Real)luaL_checknumber(L, a);
@@ -87,7 +78,7 @@ int NewCircle(lua_State* L)
 // display.newRect([parent,] x, y, width, height)
 int NewRect(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     int a = 1;
     GroupObject* parent = LuaLibDisplay::GetParent(L, a);
     const Real x = (Real)luaL_checknumber(L, a);
@@ -103,7 +94,7 @@ int NewRect(lua_State* L)
 // display.newRoundedRect([parent,] x, y, width, height, cornerRadius)
 int NewRoundedRect(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     int a = 1;
     GroupObject* parent = LuaLibDisplay::GetParent(L, a);
     const Real x = (Real)luaL_checknumber(L, a);
@@ -120,7 +111,7 @@ int NewRoundedRect(lua_State* L)
 // display.newPolygon([parent,] x, y, vertices)
 int NewPolygon(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     int a = 1;
     GroupObject* parent = LuaLibDisplay::GetParent(L, a);
     const Real x = (Real)luaL_checknumber(L, a);
@@ -143,7 +134,7 @@ int NewPolygon(lua_State* L)
 // display.newLine([parent,] x1, y1, x2, y2, ...)
 int NewLine(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     int a = 1;
     GroupObject* parent = LuaLibDisplay::GetParent(L, a);
     const int n = lua_gettop(L) - a + 1;
@@ -175,7 +166,7 @@ int NewLine(lua_State* L)
 // display.newMesh([parent,] [x, y,] options)
 int NewMesh(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     int a = 1;
     GroupObject* parent = LuaLibDisplay::GetParent(L, a);
     Real x = 0.0f;
@@ -248,13 +239,13 @@ int NewContainerCommon(lua_State* L, Display& display)
 // display._newContainer([parent,] width, height)
 int NewContainerQuietly(lua_State* L)
 {
-    return NewContainerCommon(L, CheckDisplay(L));
+    return NewContainerCommon(L, LuaLibDisplay::CheckDisplay(L));
 }
 
 // display.newContainer([parent,] width, height)
 int NewContainer(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     if (IsV1(display)) {
         TavrinLuaWarning(L, "display.newContainer() is only supported in graphics 2.0. Your mileage may vary in "
                             "graphicsCompatibility 1.0 mode\n");

@@ -25,15 +25,6 @@ namespace Vex {
 
 namespace {
 
-Display& CheckDisplay(lua_State* L)
-{
-    Display* display = LuaLibDisplay::ToDisplay(L);
-    if (!display) {
-        luaL_error(L, "ERROR: the display library has no display");
-    }
-    return *display;
-}
-
 // The group behind a proxy table at index, or null (never raises).
 GroupObject* GroupOf(lua_State* L, int index)
 {
@@ -146,7 +137,7 @@ void ReadTableArguments(lua_State* L, TextArguments& args)
 
 int NewTextObject(lua_State* L, bool embossed)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     TextArguments args;
     if (lua_istable(L, 1) && !LuaProxy::IsProxy(L, 1)) {
         ReadTableArguments(L, args);
@@ -187,7 +178,7 @@ int LuaLibDisplayText::NewEmbossedText(lua_State* L)
 
 int LuaLibDisplayText::GetFontMetrics(lua_State* L)
 {
-    Display& display = CheckDisplay(L);
+    Display& display = LuaLibDisplay::CheckDisplay(L);
     const MPlatform& platform = display.GetRuntime().Platform();
     const float size = lua_type(L, 2) == LUA_TNUMBER ? (float)lua_tonumber(L, 2) : 0.0f;
     std::unique_ptr<PlatformFont> font(LuaLibNative::FontFromArgument(L, platform, 1, size));
