@@ -7,7 +7,9 @@
 #include "Vex_Texture.h"
 #include "Vex_Uniform.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Vex {
@@ -40,6 +42,8 @@ GLCommandBuffer::GLCommandBuffer(Vex_Allocator* allocator)
       fDefaultFBO(0),
       fIdentityIndices(0),
       fQuadIndices(0),
+      fFlushInterval(0),
+      fDrawnSinceFlush(0),
       fGPUTime(0.0f),
       fTimeTransform(nullptr)
 {
@@ -70,6 +74,10 @@ void GLCommandBuffer::Initialize()
         glEnableVertexAttribArray(i);
     }
     InitializeFBO();
+    // Mesa's software rasterisers bin a whole flush before their threads
+    // start: flushing every few thousand vertices lets them overlap.
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    fFlushInterval = name && (strstr(name, "llvmpipe") || strstr(name, "softpipe")) ? kSoftwareFlushVertices : 0;
     InitializeCachedParams();
     if (GetCachedParam(kMaxTextureSize) < 0) {
         CacheQueryParam(kMaxTextureSize);
@@ -305,15 +313,43 @@ void GLCommandBuffer::BindStaticIndices(GLuint& buffer, bool quads)
         GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLushort)), indices.data(), GL_STATIC_DRAW);
 }
 
+void GLCommandBuffer::Drawn(U32 vertices)
+{
+    if (fFlushInterval == 0) {
+        return;
+    }
+    fDrawnSinceFlush += vertices;
+    if (fDrawnSinceFlush >= fFlushInterval) {
+        glFlush();
+        fDrawnSinceFlush = 0;
+    }
+}
+
+U32 GLCommandBuffer::NextPiece(U32 count, U32 unit) const
+{
+    if (fFlushInterval == 0) {
+        return count;
+    }
+    const U32 room = fFlushInterval > fDrawnSinceFlush ? fFlushInterval - fDrawnSinceFlush : 0;
+    return std::min(count, std::max(unit, room / unit * unit));
+}
+
 void GLCommandBuffer::DrawThroughIdentityIndices(U32 first, U32 count)
 {
     if (first + count > 65536u) {
         glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(count));
+        Drawn(count);
         return;
     }
     BindStaticIndices(fIdentityIndices, false);
-    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT,
-        reinterpret_cast<const void*>(uintptr_t(first) * sizeof(GLushort)));
+    while (count > 0) {
+        const U32 n = NextPiece(count, 3);
+        glDrawElements(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_SHORT,
+            reinterpret_cast<const void*>(uintptr_t(first) * sizeof(GLushort)));
+        Drawn(n);
+        first += n;
+        count -= n;
+    }
     // The batch geometry binds no index buffer of its own.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -324,8 +360,14 @@ void GLCommandBuffer::DrawThroughQuadIndices(U32 first, U32 count)
         return;
     }
     BindStaticIndices(fQuadIndices, true);
-    glDrawElements(GL_TRIANGLES, GLsizei(count / 4 * 6), GL_UNSIGNED_SHORT,
-        reinterpret_cast<const void*>(uintptr_t(first / 4 * 6) * sizeof(GLushort)));
+    while (count > 0) {
+        const U32 n = NextPiece(count, 4);
+        glDrawElements(GL_TRIANGLES, GLsizei(n / 4 * 6), GL_UNSIGNED_SHORT,
+            reinterpret_cast<const void*>(uintptr_t(first / 4 * 6) * sizeof(GLushort)));
+        Drawn(n);
+        first += n;
+        count -= n;
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -450,6 +492,7 @@ static void UploadUniform(U32 type, GLint location, const float* values)
 float GLCommandBuffer::Execute(bool measureGPU)
 {
     fOffset = fBuffer;
+    fDrawnSinceFlush = 0;
     for (U32 i = 0; i < fNumCommands; ++i) {
         U32 opcode = Read<U32>();
         switch (opcode) {
@@ -515,6 +558,7 @@ float GLCommandBuffer::Execute(bool measureGPU)
         case kCommandDraw: {
             U32 mode = Read<U32>(), first = Read<U32>(), count = Read<U32>();
             glDrawArrays(mode, GLint(first), GLsizei(count));
+            Drawn(count);
             break;
         }
         case kCommandDrawTriangleBatch: {
@@ -530,6 +574,7 @@ float GLCommandBuffer::Execute(bool measureGPU)
         case kCommandDrawIndexed: {
             U32 mode = Read<U32>(), count = Read<U32>();
             glDrawElements(mode, GLsizei(count), GL_UNSIGNED_SHORT, nullptr);
+            Drawn(count);
             break;
         }
         default:

@@ -96,6 +96,12 @@ public:
     // Value of the process-wide uniform timestamp counter.
     static U32 GetTimestampCounter();
 
+    // Vertices drawn between flushes on a software rasteriser (0: never flush
+    // inside a frame); set by Initialize from the GL renderer string.
+    enum { kSoftwareFlushVertices = 8192 };
+    void SetFlushInterval(U32 vertices) { fFlushInterval = vertices; }
+    U32 GetFlushInterval() const { return fFlushInterval; }
+
 private:
     void ApplyUniforms(GPUResource* programObject);
     void ApplyUniform(GLProgram* program, U32 slot);
@@ -113,6 +119,13 @@ private:
     void DrawThroughQuadIndices(U32 first, U32 count);
     // Binds the static index buffer of this context (made on first use).
     void BindStaticIndices(GLuint& buffer, bool quads);
+    // Counts drawn vertices and flushes once the interval is reached, so a
+    // software rasteriser's threads start on the frame's first pieces while
+    // later ones are still shaded and binned.
+    void Drawn(U32 vertices);
+    // Vertices of the next piece of a draw of whole primitives of unit
+    // vertices each: what fits before the next flush (all of it without one).
+    U32 NextPiece(U32 count, U32 unit) const;
 
     UniformUpdate fUniformUpdates[kNumUniformSlots];
     U32 fRecordVersion;
@@ -121,6 +134,8 @@ private:
     GLuint fDefaultFBO;
     GLuint fIdentityIndices;
     GLuint fQuadIndices;
+    U32 fFlushInterval;
+    U32 fDrawnSinceFlush;
     float fGPUTime;
     TimeTransform* fTimeTransform;
     S32 fCachedQuery[kNumQueryableParams];

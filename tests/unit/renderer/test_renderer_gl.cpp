@@ -628,6 +628,58 @@ TEST_F(RendererGL, QuadsAroundALongerStripKeepTheirPlacesInTheBatch)
     expectPixels("one draw");
 }
 
+TEST_F(RendererGL, BatchesFlushedInPiecesDrawTheSamePixels)
+{
+    // Overlapping translucent quads and five-vertex strips (batched as
+    // triangle lists) of one state: drawn whole, and in pieces of a few
+    // vertices with a flush after each, they must give the same image.
+    std::vector<Geometry*> quads, strips;
+    for (int i = 0; i < 300; ++i) {
+        const float x = float(i * 7 % 56), y = float(i * 13 % 56);
+        quads.push_back(Own(NewQuad(kAlloc, x, y, x + 8, y + 8, U8(i * 37), U8(255 - i), U8(i * 11), 128)));
+        Geometry* strip = Own(new Geometry(kAlloc, Geometry::kTriangleStrip, 5, 0, false));
+        std::unique_ptr<Geometry> a(NewQuad(kAlloc, y, x, y + 4, x + 6, U8(i * 5), U8(i * 3), 200, 96));
+        std::unique_ptr<Geometry> b(NewQuad(kAlloc, y + 4, x, y + 8, x + 6, U8(i * 5), U8(i * 3), 200, 96));
+        Geometry::Vertex* v = strip->GetVertexData();
+        v[0] = a->GetVertexData()[0];
+        v[1] = a->GetVertexData()[1];
+        v[2] = b->GetVertexData()[0];
+        v[3] = b->GetVertexData()[1];
+        v[4] = b->GetVertexData()[2];
+        strip->SetVerticesUsed(5);
+        strips.push_back(strip);
+    }
+    auto draw = [&](const std::vector<Geometry*>& geometries, U32 interval) {
+        std::vector<RenderData> data;
+        for (Geometry* g : geometries) {
+            data.push_back(Colored(g));
+        }
+        Begin();
+        for (RenderData& rd : data) {
+            renderer->Insert(&rd);
+        }
+        renderer->EndFrame();
+        renderer->Swap();
+        auto* stream = static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer());
+        const U32 saved = stream->GetFlushInterval();
+        stream->SetFlushInterval(interval);
+        renderer->Render();
+        stream->SetFlushInterval(saved);
+        std::vector<uint8_t> image(64 * 64 * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+        return image;
+    };
+    for (const auto* geometries : {&quads, &strips}) {
+        const std::vector<uint8_t> whole = draw(*geometries, 0);
+        for (U32 interval : {1u, 12u, 13u, 100u}) {
+            EXPECT_TRUE(whole == draw(*geometries, interval))
+                << (geometries == &quads ? "quads" : "strips") << " in pieces of " << interval;
+        }
+        EXPECT_NE(whole[0] + whole[1] + whole[2], 0) << "the scene covers the corner";
+    }
+}
+
 TEST_F(RendererGL, StoredGeometryDrawsOnBothSidesOfATargetSwitch)
 {
     auto* canvas = Own(new TextureVolatile(kAlloc, 64, 64, Texture::kRGBA, Texture::kNearest,
