@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -32,12 +34,13 @@ URLLoader::Transfer::~Transfer()
 
 URLLoader::URLLoader() : fMulti(nullptr), fDepth(0)
 {
-    InitializeCurl();
-    fMulti = Vex::Curl().multi_init();
 }
 
 URLLoader::~URLLoader()
 {
+    if (!fMulti) {
+        return;
+    }
     for (Transfer* transfer : fActive) {
         Vex::Curl().multi_remove_handle(fMulti, transfer->Handle());
     }
@@ -53,6 +56,15 @@ bool URLLoader::Start(Transfer* transfer)
 {
     if (!transfer || !transfer->Handle() || IsActive(transfer)) {
         return false;
+    }
+    // libcurl (and the TLS library under it) is loaded with the first
+    // transfer: most games never make one.
+    if (!fMulti) {
+        InitializeCurl();
+        fMulti = Vex::Curl().multi_init();
+        if (!fMulti) {
+            return false;
+        }
     }
     if (Vex::Curl().multi_add_handle(fMulti, transfer->Handle()) != CURLM_OK) {
         return false;
@@ -98,9 +110,13 @@ void URLLoader::Service(int timeoutMs)
     for (const Watched& w : fWatched) {
         extra.push_back(curl_waitfd{w.fd, CURL_WAIT_POLLIN, 0});
     }
-    int ready = 0;
-    Vex::Curl().multi_poll(fMulti, extra.empty() ? nullptr : extra.data(), (unsigned)extra.size(),
-                    timeoutMs > 0 ? timeoutMs : 0, &ready);
+    if (fMulti) {
+        int ready = 0;
+        Vex::Curl().multi_poll(fMulti, extra.empty() ? nullptr : extra.data(), (unsigned)extra.size(),
+                               timeoutMs > 0 ? timeoutMs : 0, &ready);
+    } else {
+        PollWatched(extra, timeoutMs);
+    }
     for (const curl_waitfd& w : extra) {
         if (!(w.revents & CURL_WAIT_POLLIN)) {
             continue;
@@ -112,6 +128,10 @@ void URLLoader::Service(int timeoutMs)
         }
     }
 
+    if (!fMulti) {
+        Drain();
+        return;
+    }
     int running = 0;
     Vex::Curl().multi_perform(fMulti, &running);
 
@@ -144,6 +164,28 @@ void URLLoader::Service(int timeoutMs)
         transfer->Update(true, found->second, Vex::Curl().easy_strerror(found->second));
     }
     Drain();
+}
+
+void URLLoader::PollWatched(std::vector<curl_waitfd>& fds, int timeoutMs)
+{
+    const int timeout = timeoutMs > 0 ? timeoutMs : 0;
+    if (fds.empty()) {
+        if (timeout > 0) {
+            poll(nullptr, 0, timeout);
+        }
+        return;
+    }
+    std::vector<pollfd> polled(fds.size());
+    for (size_t i = 0; i < fds.size(); ++i) {
+        polled[i] = pollfd{fds[i].fd, POLLIN, 0};
+    }
+    int ready;
+    do {
+        ready = poll(polled.data(), (nfds_t)polled.size(), timeout);
+    } while (ready < 0 && errno == EINTR);
+    for (size_t i = 0; i < fds.size(); ++i) {
+        fds[i].revents = ready > 0 && (polled[i].revents & POLLIN) ? CURL_WAIT_POLLIN : 0;
+    }
 }
 
 void URLLoader::Drain()

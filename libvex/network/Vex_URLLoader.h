@@ -70,6 +70,9 @@ public:
 
 private:
     void Drain();
+    // Waits for the watched descriptors alone while no transfer was ever
+    // started (libcurl not loaded yet); marks the readable ones in fds.
+    static void PollWatched(std::vector<curl_waitfd>& fds, int timeoutMs);
 
     struct Watched {
         int fd;
