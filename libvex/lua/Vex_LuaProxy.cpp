@@ -65,7 +65,8 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
     luaL_getmetatable(L, kProxyMetatableName);
     lua_setmetatable(L, -2);
 
-    lua_newtable(L);
+    // Room for "_proxy" and "_class" exactly.
+    lua_createtable(L, 0, 2);
     AcquireTableRef(L);
 
     lua_pushvalue(L, -2);

@@ -189,6 +189,60 @@ TEST(LuaCore, OsExecuteIsNotAvailable) {
     }
 }
 
+// An assignment of an absent key that a __newindex handles leaves no
+// nil-valued key behind in the table (proxy tables would grow with every
+// property name written); every other assignment behaves as before.
+TEST(LuaCore, NewIndexOfAnAbsentKeyInsertsNothing) {
+    LuaState s;
+    std::string out;
+    ASSERT_EQ(0, s.Run(R"(
+        collectgarbage("stop")
+        local keys = {}
+        for i = 1, 1000 do keys[i] = "k" .. i end
+        local seen = {}
+        for i = 1, 1001 do seen[i] = false end
+        local count = 0
+        local t = setmetatable({ present = 1 }, { __newindex = function(t, k, v)
+            count = count + 1
+            seen[count] = k
+        end })
+        local before = collectgarbage("count")
+        for i = 1, 1000 do t[keys[i]] = i end
+        local grown = collectgarbage("count") - before
+        -- Each nil-valued key left behind took a node until the next rehash.
+        if grown ~= 0 then return "table grew by " .. grown .. " KB" end
+        if count ~= 1000 or seen[1] ~= "k1" then return "handler saw " .. count end
+        if rawget(t, "k1") ~= nil or next(t, "present") ~= nil then return "key stored" end
+
+        t.present = 2                      -- present keys are set raw
+        if rawget(t, "present") ~= 2 or count ~= 1000 then return "present key" end
+        t.present = nil                    -- a nil-valued key goes to the handler again
+        t.present = 3
+        if rawget(t, "present") ~= nil or seen[1001] ~= "present" then return "dead key" end
+
+        local inner = {}
+        local chained = setmetatable({}, { __newindex = inner })
+        chained.a = 1                      -- a table handler takes the value raw
+        if rawget(chained, "a") ~= nil or inner.a ~= 1 then return "chained" end
+        local plain = {}
+        plain.b = 2
+        if plain.b ~= 2 then return "plain" end
+        return "ok"
+    )", &out));
+    EXPECT_EQ("ok", out);
+
+    // Keys that cannot be stored raise their error at the assignment, as before.
+    const char* const cases[][2] = {
+        {"local t = setmetatable({}, { __newindex = function() end })\nt[nil] = 1", ":2: table index is nil"},
+        {"local t = setmetatable({}, { __newindex = function() end })\nt[0/0] = 1", ":2: table index is NaN"},
+        {"local t = {}\nt[nil] = 1", ":2: table index is nil"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LUA_ERRRUN, s.Run(c[0], &out)) << c[0];
+        EXPECT_NE(std::string::npos, out.find(c[1])) << c[0] << " -> " << out;
+    }
+}
+
 TEST(LuaCoreDeathTest, UnprotectedErrorPanicsWithStatusOne) {
     EXPECT_EXIT(
         {
