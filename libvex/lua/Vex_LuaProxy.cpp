@@ -2,6 +2,8 @@
 
 #include "Vex_LuaContext.h"
 
+#include <new>
+
 #include "lua.h"
 #include "lauxlib.h"
 
@@ -56,18 +58,16 @@ int AbsoluteIndex(lua_State* L, int index) {
 
 // ----------------------------------------------------------------------------
 
-LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className)
-    : fObject(&object), fTable(&table), fExtensionTable(nullptr), fTableRef(kNoRef) {
+LuaProxy* LuaProxy::New(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className) {
     Initialize(L);
 
-    LuaProxy** box = static_cast<LuaProxy**>(lua_newuserdata(L, sizeof(LuaProxy*)));
-    *box = this;
+    LuaProxy* proxy = new (lua_newuserdata(L, sizeof(LuaProxy))) LuaProxy(object, table);
     luaL_getmetatable(L, kProxyMetatableName);
     lua_setmetatable(L, -2);
 
     // Room for "_proxy" and "_class" exactly.
     lua_createtable(L, 0, 2);
-    AcquireTableRef(L);
+    proxy->AcquireTableRef(L);
 
     lua_pushvalue(L, -2);
     lua_setfield(L, -2, "_proxy");
@@ -88,9 +88,8 @@ LuaProxy::LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& ta
         }
     }
     lua_pop(L, 3);
+    return proxy;
 }
-
-LuaProxy::~LuaProxy() = default;
 
 int LuaProxy::PushTable(lua_State* L) const {
     if (fTableRef == kNoRef) {
@@ -158,7 +157,7 @@ LuaProxy* LuaProxy::GetProxy(lua_State* L, int index) {
     LuaProxy* result = nullptr;
     // Only a genuine "Proxy" userdata is trusted: a script may have replaced the field.
     if (IsProxyBox(L, -1, cache)) {
-        result = *static_cast<LuaProxy**>(lua_touserdata(L, -1));
+        result = static_cast<LuaProxy*>(lua_touserdata(L, -1));
     }
     lua_pop(L, 1);
     return result;
@@ -186,15 +185,14 @@ void LuaProxy::Initialize(lua_State* L) {
 }
 
 int LuaProxy::Finalize(lua_State* L) {
-    LuaProxy** box = static_cast<LuaProxy**>(lua_touserdata(L, 1));
-    if (box && *box) {
-        LuaProxy* proxy = *box;
-        *box = nullptr;
+    // A finalised record answers no key (ProxyIndex and ProxyNewIndex check
+    // the object) until Lua frees it.
+    LuaProxy* proxy = static_cast<LuaProxy*>(lua_touserdata(L, 1));
+    if (proxy) {
         if (MLuaProxyable* object = proxy->fObject) {
             proxy->fObject = nullptr;
             object->DetachProxy();
         }
-        delete proxy;
     }
     return 0;
 }

@@ -27,10 +27,9 @@ public:
     static const char kProxyMetatableName[];          // "Proxy"
     static const char kProxyConstantMetatableName[];  // "ProxyConstant"
 
-    // Creates the record and its proxy table; the table is kept alive by a
-    // registry reference, the record by the table's "_proxy" userdata.
-    LuaProxy(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className);
-    virtual ~LuaProxy();
+    // Creates the record inside the proxy table's "_proxy" userdata (which
+    // keeps it alive) and the table, kept alive by a registry reference.
+    static LuaProxy* New(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className);
 
     LuaProxy(const LuaProxy&) = delete;
     LuaProxy& operator=(const LuaProxy&) = delete;
@@ -58,7 +57,7 @@ public:
     static LuaProxy* GetProxy(lua_State* L, int index);
     static MLuaProxyable* GetProxyableObject(lua_State* L, int index);
 
-    // Creates the "Proxy" metatable (its __gc detaches and deletes the record).
+    // Creates the "Proxy" metatable (its __gc detaches the record).
     static void Initialize(lua_State* L);
 
     // The system library's functions: __proxyindex, __proxynewindex, __proxyregister.
@@ -67,6 +66,11 @@ public:
     static int ProxyRegister(lua_State* L);
 
 private:
+    LuaProxy(MLuaProxyable& object, const LuaProxyVTable& table)
+        : fObject(&object), fTable(&table), fExtensionTable(nullptr), fTableRef(kNoRef) {}
+    // Lua frees the userdata's memory: nothing is destroyed.
+    ~LuaProxy() = default;
+
     static int Finalize(lua_State* L);
 
     MLuaProxyable* fObject;

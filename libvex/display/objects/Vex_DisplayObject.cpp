@@ -281,7 +281,7 @@ void DisplayObject::InitProxy(lua_State* L)
         return;
     }
     if (!fProxy) {
-        fProxy = new LuaProxy(L, *this, GetProxyVTable(), "DisplayObject");
+        fProxy = LuaProxy::New(L, *this, GetProxyVTable(), "DisplayObject");
     }
     luaL_where(L, 1);
     const char* where = lua_tostring(L, -1);

@@ -633,7 +633,7 @@ struct FakeObject : Vex::MLuaProxyable {
     Vex::LuaProxy* proxy = nullptr;
     explicit FakeObject(const FakeProperties& p) : properties(&p) {}
     void InitProxy(lua_State* L) override {
-        if (!proxy) proxy = new Vex::LuaProxy(L, *this, *properties, "DisplayObject");
+        if (!proxy) proxy = Vex::LuaProxy::New(L, *this, *properties, "DisplayObject");
     }
     Vex::LuaProxy* GetProxy() const override { return proxy; }
     void DetachProxy() override { proxy = nullptr; }

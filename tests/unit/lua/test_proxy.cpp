@@ -107,7 +107,7 @@ struct ExtensionTable : Vex::LuaProxyVTable {
 
 void Object::InitProxy(lua_State* L) {
     if (!proxy) {
-        proxy = new Vex::LuaProxy(L, *this, *table, "DisplayObject");
+        proxy = Vex::LuaProxy::New(L, *this, *table, "DisplayObject");
     }
 }
 

@@ -42,7 +42,7 @@ struct Sprite : Vex::MLuaProxyable {
 
     void InitProxy(lua_State* L) override {
         if (!proxy) {
-            proxy = new Vex::LuaProxy(L, *this, *table, "DisplayObject");
+            proxy = Vex::LuaProxy::New(L, *this, *table, "DisplayObject");
         }
     }
     Vex::LuaProxy* GetProxy() const override { return proxy; }

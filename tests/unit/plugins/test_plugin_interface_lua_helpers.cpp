@@ -146,7 +146,7 @@ TEST_F(LuaHelpersState, ToProxyableObjectAcceptsOnlyItsOwnKind)
 {
     EmptyTable mine, other;
     Thing thing;
-    thing.proxy = new Vex::LuaProxy(L, thing, mine, nullptr);
+    thing.proxy = Vex::LuaProxy::New(L, thing, mine, nullptr);
     thing.proxy->PushTable(L);
     EXPECT_EQ(&thing, Vex::Lua::ToProxyableObject(L, -1, mine));
     EXPECT_EQ(nullptr, Vex::Lua::ToProxyableObject(L, -1, other));
