@@ -53,7 +53,7 @@ int BitmapPaintAdapter::ValueForKey(const LuaUserdataProxy& proxy, lua_State* L,
     if (!paint || !key) {
         return 0;
     }
-    const Transform& t = paint->GetTransform();
+    const Transform& t = static_cast<const BitmapPaint*>(paint)->GetTransform();
     switch (BitmapPaintAdapter::Hash(L).Lookup(key)) {
     case 0: lua_pushnumber(L, t.GetX()); return 1;
     case 1: lua_pushnumber(L, t.GetY()); return 1;

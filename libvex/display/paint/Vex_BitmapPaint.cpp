@@ -20,9 +20,28 @@ namespace Vex {
 // ----------------------------------------------------------------------------
 // BitmapPaint
 
-BitmapPaint::BitmapPaint(const SharedPtr<TextureResource>& texture) : Paint(texture), fTransform()
+BitmapPaint::BitmapPaint(const SharedPtr<TextureResource>& texture) : Paint(texture), fTransform(nullptr)
 {
     SetType(PaintTypeBitmap);
+}
+
+BitmapPaint::~BitmapPaint()
+{
+    delete fTransform;
+}
+
+Transform& BitmapPaint::GetTransform()
+{
+    if (!fTransform) {
+        fTransform = new Transform();
+    }
+    return *fTransform;
+}
+
+const Transform& BitmapPaint::GetTransform() const
+{
+    static const Transform sIdentity;
+    return fTransform ? *fTransform : sIdentity;
 }
 
 BitmapPaint* BitmapPaint::NewBitmap(Runtime& runtime, const char* filename, MPlatform::Directory baseDirectory,
@@ -74,7 +93,7 @@ const Paint* BitmapPaint::AsPaint(Type type) const
 
 void BitmapPaint::ApplyTransform(Transform& transform) const
 {
-    transform = fTransform;
+    transform = GetTransform();
 }
 
 const MLuaUserdataAdapter& BitmapPaint::GetAdapter() const

@@ -31,6 +31,7 @@ public:
                                    const char* alignment, float& baselineOffset, float width, float height);
 
     explicit BitmapPaint(const SharedPtr<TextureResource>& texture);
+    ~BitmapPaint() override;
 
     Paint* AsPaint(Type type) override;
     const Paint* AsPaint(Type type) const override;
@@ -38,13 +39,15 @@ public:
     const MLuaUserdataAdapter& GetAdapter() const override;
     PlatformBitmap* GetBitmap() const override;
 
-    Transform& GetTransform() { return fTransform; }
-    const Transform& GetTransform() const { return fTransform; }
+    // The texture transform; the identity until it is first changed (most
+    // paints never are, and keep no transform of their own).
+    Transform& GetTransform();
+    const Transform& GetTransform() const;
     // The rotation that turns the bitmap upright.
     int DegreesToUpright() const;
 
 private:
-    Transform fTransform;
+    Transform* fTransform;
 };
 
 class ImageSheetPaint : public BitmapPaint {

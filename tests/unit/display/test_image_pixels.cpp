@@ -107,6 +107,31 @@ TEST(ImagePixels, ImageAndImageRectShowTheirFileUpright)
     EXPECT_EQ(kWhite, Pixel(53, 53));
 }
 
+// A fill's texture transform reads as the identity until it is set; turning
+// one image's fill turns only that image.
+TEST(ImagePixels, FillTextureTransformTurnsOnlyItsImage)
+{
+    ImageRuntime r("image-fill-transform");
+    ASSERT_TRUE(r.IsReady()) << vextest::GLTestContext::Error();
+    ASSERT_EQ("", r.Run("a = display.newImage('quad.png', 16, 16)\n"
+                        "b = display.newImage('quad.png', 48, 16)\n"
+                        "local f = a.fill\n"
+                        "assert(f.x == 0 and f.y == 0 and f.scaleX == 1 and f.scaleY == 1 and f.rotation == 0)\n"
+                        "f.rotation = 180\n"
+                        "assert(a.fill.rotation == 180 and b.fill.rotation == 0)"));
+    r.Frame();
+    EXPECT_EQ(kWhite, Pixel(10, 10));
+    EXPECT_EQ(kBlue, Pixel(21, 10));
+    EXPECT_EQ(kGreen, Pixel(10, 21));
+    EXPECT_EQ(kRed, Pixel(21, 21));
+    EXPECT_EQ(kRed, Pixel(42, 10));
+    EXPECT_EQ(kWhite, Pixel(53, 21));
+    ASSERT_EQ("", r.Run("a.fill.rotation = 0"));
+    r.Frame();
+    EXPECT_EQ(kRed, Pixel(10, 10));
+    EXPECT_EQ(kWhite, Pixel(21, 21));
+}
+
 TEST(ImagePixels, SheetFrameShowsOnlyItsRectangle)
 {
     ImageRuntime r("image-sheet-pixels");
