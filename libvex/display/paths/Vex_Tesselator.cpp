@@ -397,8 +397,27 @@ bool TesselatorRoundedRect::SetSelfBounds(Real width, Real height)
 // Rectangle
 
 TesselatorRect::TesselatorRect(Real width, Real height)
-    : fHalfW(0.5f * width), fHalfH(0.5f * height), fQ{1, 1, 1, 1}, fOffsets{}, fOffsetMask(0)
+    : fHalfW(0.5f * width), fHalfH(0.5f * height), fOffsetMask(0), fCorners(nullptr)
 {
+}
+
+TesselatorRect::~TesselatorRect()
+{
+    delete fCorners;
+}
+
+const Real* TesselatorRect::GetQ() const
+{
+    static const Real sOnes[4] = {1, 1, 1, 1};
+    return fCorners ? fCorners->q : sOnes;
+}
+
+void TesselatorRect::ResetQ()
+{
+    if (fCorners) {
+        Real* q = fCorners->q;
+        q[0] = q[1] = q[2] = q[3] = 1.0f;
+    }
 }
 
 void TesselatorRect::SetOffset(int index, Real value)
@@ -406,7 +425,13 @@ void TesselatorRect::SetOffset(int index, Real value)
     if (index < 0 || index >= kNumOffsets) {
         return;
     }
-    fOffsets[index] = value;
+    if (!fCorners) {
+        if (value == 0.0f) {
+            return;
+        }
+        fCorners = new Corners();
+    }
+    fCorners->offsets[index] = value;
     if (std::fabs(value) >= kRealEpsilon) {
         fOffsetMask |= (U8)(1u << index);
     } else {
@@ -416,9 +441,10 @@ void TesselatorRect::SetOffset(int index, Real value)
 
 void TesselatorRect::GetCorners(Vertex2 corners[4]) const
 {
+    static const Real sNone[kNumOffsets] = {};
     const Real w = fHalfW;
     const Real h = fHalfH;
-    const Real* o = fOffsets;
+    const Real* o = fCorners ? fCorners->offsets : sNone;
     corners[0] = Vertex2{-w + o[0], -h + o[1]};  // TL
     corners[1] = Vertex2{-w + o[2], h + o[3]};   // BL
     corners[2] = Vertex2{w + o[4], h + o[5]};    // BR
@@ -461,7 +487,7 @@ void TesselatorRect::GenerateFillTexture(Array<Vertex2>& texCoords, const Transf
     if (IsOffset()) {
         ComputeQ();
     } else {
-        fQ[0] = fQ[1] = fQ[2] = fQ[3] = 1.0f;
+        ResetQ();
     }
 }
 
@@ -478,7 +504,7 @@ void TesselatorRect::ComputeQ()
     const Real d2x = tr.x - bl.x, d2y = tr.y - bl.y;
     const Real den = d1x * d2y - d1y * d2x;
     if (std::fabs(den) < kRealEpsilon) {
-        fQ[0] = fQ[1] = fQ[2] = fQ[3] = 1.0f;
+        ResetQ();
         return;
     }
     const Real t = ((bl.x - tl.x) * d2y - (bl.y - tl.y) * d2x) / den;
@@ -487,10 +513,12 @@ void TesselatorRect::ComputeQ()
     const Real dTL = distance(tl), dBL = distance(bl), dBR = distance(br), dTR = distance(tr);
     auto ratio = [](Real a, Real b) { return b > kRealEpsilon ? a / b + 1.0f : 1.0f; };
     // q[i] belongs to strip vertex i (TL, BL, TR, BR).
-    fQ[0] = ratio(dTL, dBR);
-    fQ[1] = ratio(dBL, dTR);
-    fQ[2] = ratio(dTR, dBL);
-    fQ[3] = ratio(dBR, dTL);
+    // Only called with an offset set, so the corners exist.
+    Real* q = fCorners->q;
+    q[0] = ratio(dTL, dBR);
+    q[1] = ratio(dBL, dTR);
+    q[2] = ratio(dTR, dBL);
+    q[3] = ratio(dBR, dTL);
 }
 
 void TesselatorRect::GenerateStroke(Array<Vertex2>& vertices)

@@ -161,6 +161,10 @@ public:
     enum { kNumOffsets = 8 };
 
     TesselatorRect(Real width, Real height);
+    ~TesselatorRect() override;
+
+    TesselatorRect(const TesselatorRect&) = delete;
+    TesselatorRect& operator=(const TesselatorRect&) = delete;
 
     void GenerateFill(Array<Vertex2>& vertices) override;
     void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform) override;
@@ -182,21 +186,30 @@ public:
 
     // Stores an offset (index 0..7) and records whether it is non-zero.
     void SetOffset(int index, Real value);
-    Real GetOffset(int index) const { return (index >= 0 && index < kNumOffsets) ? fOffsets[index] : 0.0f; }
+    Real GetOffset(int index) const {
+        return (fCorners && index >= 0 && index < kNumOffsets) ? fCorners->offsets[index] : 0.0f;
+    }
     bool IsOffset() const { return fOffsetMask != 0; }
     // Projective factors of the strip vertices (1 without offsets).
-    const Real* GetQ() const { return fQ; }
+    const Real* GetQ() const;
 
 private:
+    // The corner offsets and the projective factors they give, made when an
+    // offset is first set (most rectangles never have one).
+    struct Corners {
+        Real offsets[kNumOffsets] = {};
+        Real q[4] = {1, 1, 1, 1};
+    };
+
     // The moved corners TL, BL, BR, TR.
     void GetCorners(Vertex2 corners[4]) const;
     void ComputeQ();
+    void ResetQ();
 
     Real fHalfW;
     Real fHalfH;
-    Real fQ[4];
-    Real fOffsets[kNumOffsets];
     U8 fOffsetMask;
+    Corners* fCorners;
 };
 
 } // namespace Vex
