@@ -89,7 +89,7 @@ bool ContainerObject::UpdateTransform(const Matrix& parentToDst)
 void ContainerObject::Draw(Renderer& renderer) const
 {
     const bool groupDraws =
-        (!IsDirty(0x17f) && IsVisible() && GetAlpha() != 0) || IsProperty(PropForceDraw);
+        (!IsDirty(DirtyPrepareMask) && IsVisible() && GetAlpha() != 0) || IsProperty(PropForceDraw);
     if (!groupDraws || !(fWidth > 0.0f) || !(fHeight > 0.0f)) {
         return;
     }

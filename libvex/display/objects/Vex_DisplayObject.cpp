@@ -130,7 +130,7 @@ bool DisplayObject::UpdateTransform(const Matrix& parentToDst)
     fSrcToDst.Prepend(GetMatrix());
     DidUpdateTransform(fSrcToDst);
     ClearDirty(DirtySrcToDst);
-    Invalidate(DirtyMask | DirtyGeometry);
+    Invalidate(DirtyMask | DirtyPlacement);
     SetDirty(DirtyStageBounds);
     return true;
 }
@@ -162,7 +162,7 @@ void DisplayObject::Translate(Real dx, Real dy)
     }
     fTransform.Translate(dx, dy);
     DidMoveForPhysics();
-    Invalidate(DirtyGeometry | DirtySrcToDst | DirtyMask);
+    Invalidate(DirtyPlacement | DirtySrcToDst | DirtyMask);
 }
 
 void DisplayObject::DidMoveForPhysics()
@@ -253,7 +253,7 @@ void DisplayObject::Scale(Real sx, Real sy, bool isNewValue)
         return;
     }
     fTransform.Scale(sx, sy, isNewValue);
-    Invalidate(DirtyStageMask);
+    Invalidate(DirtyMoveMask);
 }
 
 void DisplayObject::Rotate(Real deltaDegrees)
@@ -263,7 +263,7 @@ void DisplayObject::Rotate(Real deltaDegrees)
     }
     fTransform.Rotate(deltaDegrees);
     DidMoveForPhysics();
-    Invalidate(DirtyStageMask);
+    Invalidate(DirtyMoveMask);
 }
 
 void DisplayObject::WillMoveOffscreen() {}
@@ -380,12 +380,15 @@ void DisplayObject::Invalidate(U16 bits)
     if (!fMask) {
         remaining &= (U16)~DirtyMask;
     }
+    if ((remaining & DirtyPlacement) && !IsProperty(PropTracksPlacement)) {
+        remaining = (U16)((remaining & ~DirtyPlacement) | DirtyGeometry);
+    }
     fDirty |= remaining;
-    if (remaining & DirtyStageMask) {
+    if (remaining & (DirtyStageMask | DirtyPlacement)) {
         fDirty |= DirtyStageBounds;
         InvalidateAncestorStageBounds();
     }
-    if (bits & DirtyGeometry) {
+    if (bits & (DirtyGeometry | DirtyPlacement)) {
         fTransform.Invalidate();
     }
     InvalidateDisplay();
@@ -779,7 +782,7 @@ void DisplayObject::SetGeometricProperty(int kind, Real value)
     case kRotation: Rotate(value - current); break;
     default:
         fTransform.SetProperty(kind, value);
-        Invalidate(DirtyGeometry | DirtySrcToDst | DirtyMask);
+        Invalidate(DirtyPlacement | DirtySrcToDst | DirtyMask);
         break;
     }
 }

@@ -43,9 +43,18 @@ public:
         DirtyMask = 0x040,
         DirtyStageBounds = 0x080,
         DirtyContainer = 0x100,
+        // The object only moved (its own transform or an ancestor's): its
+        // stage-space vertices are written again, its outline, paints and
+        // programs are as they were. Objects without PropTracksPlacement
+        // take it as DirtyGeometry.
+        DirtyPlacement = 0x200,
 
         // The bits whose change moves stage-space geometry.
         DirtyStageMask = DirtyGeometry | DirtySrcToDst | DirtyStageBounds,
+        // What a move or turn marks.
+        DirtyMoveMask = DirtyPlacement | DirtySrcToDst | DirtyStageBounds,
+        // Every bit a prepare step consumes: a draw waits until none is set.
+        DirtyPrepareMask = 0x37f,
         DirtyDefault = 0x1f,
     };
 
@@ -62,6 +71,8 @@ public:
         PropReferencePoint = 0x100,
         PropAnchorChildren = 0x200,
         PropRoot = 0x400,
+        // The object handles DirtyPlacement itself (shapes, groups).
+        PropTracksPlacement = 0x800,
 
         PropDefault = PropVisible | PropHitTestMasked,
     };

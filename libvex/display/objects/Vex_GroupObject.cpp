@@ -11,6 +11,7 @@ GroupObject::GroupObject(Vex_Allocator* allocator, StageObject* stage)
     : DisplayObject(), fStage(stage), fChildren(allocator), fIsReleasingChildren(false)
 {
     SetClassName("GroupObject");
+    SetProperty(PropTracksPlacement, true);
 }
 
 GroupObject::~GroupObject()
@@ -219,7 +220,7 @@ bool GroupObject::UpdateTransform(const Matrix& parentToDst)
         DisplayObject* child = fChildren[i];
         child->UpdateAlphaCumulative(GetAlphaCumulative());
         if (changed) {
-            child->Invalidate(DirtyGeometry | DirtySrcToDst);
+            child->Invalidate(DirtyPlacement | DirtySrcToDst);
         }
         child->UpdateTransform(srcToDst);
         if (child->ShouldPrepare() && child->CanCull()) {
@@ -234,7 +235,7 @@ void GroupObject::Prepare(const Display& display)
 {
     DisplayObject::Prepare(display);
     if (ShouldPrepare()) {
-        const U16 bits = GetDirtyFlags() & (DirtyGeometry | DirtyColor);
+        const U16 bits = GetDirtyFlags() & (DirtyGeometry | DirtyPlacement | DirtyColor);
         const S32 count = NumChildren();
         for (S32 i = 0; i < count; ++i) {
             DisplayObject* child = fChildren[i];
@@ -247,12 +248,12 @@ void GroupObject::Prepare(const Display& display)
             child->Prepare(display);
         }
     }
-    ClearDirty((U16)~0xfe80u);
+    ClearDirty(DirtyPrepareMask);
 }
 
 void GroupObject::Draw(Renderer& renderer) const
 {
-    const bool drawable = (GetDirtyFlags() & 0x17f) == 0 && IsVisible() && GetAlpha() != 0;
+    const bool drawable = (GetDirtyFlags() & DirtyPrepareMask) == 0 && IsVisible() && GetAlpha() != 0;
     if (!drawable && !IsProperty(PropForceDraw)) {
         return;
     }

@@ -15,8 +15,7 @@ namespace Vex {
 
 namespace {
 
-// Every dirty bit a prepare step consumes, and what a draw waits for.
-const U16 kPrepareBits = 0x17f;
+const U16 kPrepareBits = DisplayObject::DirtyPrepareMask;
 
 const U16 kPaintProgram = DisplayObject::DirtyPaint | DisplayObject::DirtyProgram;
 
@@ -29,6 +28,7 @@ ShapeObject::ShapeObject(ClosedPath* path)
     : DisplayObject(), fFillData(), fPath(path), fFillShader(nullptr), fStrokeDraw(nullptr)
 {
     SetClassName("ShapeObject");
+    SetProperty(PropTracksPlacement, true);
     fPath->SetObserver(this);
 }
 
@@ -78,7 +78,7 @@ void ShapeObject::Prepare(const Display& display)
     }
     // Graph effects write their pass textures into the render data and size
     // their passes by the object: a new paint state or geometry prepares the
-    // shaders again.
+    // shaders again. A move only writes the vertices again.
     const bool prepareShaders = IsDirty(DirtyProgram | DirtyPaint | DirtyGeometry);
     if (fPath->GetStroke()) {
         GetStrokeDraw();
@@ -88,9 +88,9 @@ void ShapeObject::Prepare(const Display& display)
         fPath->UpdatePaint(fFillData);
         ClearDirty(DirtyPaint);
     }
-    if (IsDirty(DirtyGeometry)) {
+    if (IsDirty(DirtyGeometry | DirtyPlacement)) {
         fPath->Update(fFillData, GetSrcToDstMatrix());
-        ClearDirty(DirtyGeometry);
+        ClearDirty(DirtyGeometry | DirtyPlacement);
     }
     if (IsDirty(DirtyColor)) {
         fPath->UpdateColor(fFillData, GetAlphaCumulative());
