@@ -27,11 +27,23 @@ struct RenderData;
 // space, texture coordinates (one per vertex) and the per-vertex colours that
 // are attached to the geometry once one is set.
 struct VertexCache {
-    explicit VertexCache(Vex_Allocator* allocator) : vertices(allocator), texVertices(allocator), colors(allocator) {}
+    explicit VertexCache(Vex_Allocator* allocator) : vertices(allocator), texVertices(allocator) {}
+    ~VertexCache() { delete colors; }
+
+    VertexCache(const VertexCache&) = delete;
+    VertexCache& operator=(const VertexCache&) = delete;
+
+    // The per-vertex colours, made when first asked for (few paths have any).
+    Array<U32>& Colors() {
+        if (!colors) {
+            colors = new Array<U32>(vertices.Allocator());
+        }
+        return *colors;
+    }
 
     Array<Vertex2> vertices;
     Array<Vertex2> texVertices;
-    Array<U32> colors;
+    Array<U32>* colors = nullptr;
 };
 
 class DisplayPath {

@@ -154,7 +154,7 @@ void OpenPath::GetSelfBounds(Rect& rect) const
 bool OpenPath::SetStrokeVertexColor(U32 index, U32 color)
 {
     if (!fStrokeGeometry->GetPerVertexColorData()) {
-        fStrokeGeometry->AttachPerVertexColors(&fStrokeSource.colors, GetStrokeVertexCount());
+        fStrokeGeometry->AttachPerVertexColors(&fStrokeSource.Colors(), GetStrokeVertexCount());
     }
     return fStrokeGeometry->SetVertexColor(index, color);
 }

@@ -332,7 +332,7 @@ U32 ShapePath::GetStrokeVertexCount() const
 bool ShapePath::SetFillVertexColor(U32 index, U32 color)
 {
     if (!fFillGeometry->GetPerVertexColorData()) {
-        fFillGeometry->AttachPerVertexColors(&fFillSource.colors, GetFillVertexCount());
+        fFillGeometry->AttachPerVertexColors(&fFillSource.Colors(), GetFillVertexCount());
     }
     return fFillGeometry->SetVertexColor(index, color);
 }
@@ -341,7 +341,7 @@ bool ShapePath::SetStrokeVertexColor(U32 index, U32 color)
 {
     Stroke& stroke = StrokeParts();
     if (!stroke.geometry->GetPerVertexColorData()) {
-        stroke.geometry->AttachPerVertexColors(&stroke.source.colors, GetStrokeVertexCount());
+        stroke.geometry->AttachPerVertexColors(&stroke.source.Colors(), GetStrokeVertexCount());
     }
     return stroke.geometry->SetVertexColor(index, color);
 }
