@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -79,22 +80,19 @@ DisplayObject::DisplayObject()
       fTransform(),
       fStageBounds(),
       fProxy(nullptr),
-      fExtensions(nullptr),
-      fFocusId(nullptr),
-      fClassName("DisplayObject"),
+      fRare(nullptr),
       fCreationLocation(nullptr),
       fLastChange(nullptr),
       fLastChangeSourceId(0),
       fLastChangeLine(0),
-      fMask(nullptr),
-      fMaskUniform(nullptr),
       fAnchorX(0.0f),
       fAnchorY(0.0f),
       fDirty(DirtyDefault),
       fProperties(PropDefault),
       fAlpha(255),
       fAlphaCumulative(255),
-      fListenerMask(0)
+      fListenerMask(0),
+      fClassIndex(0)
 {
 }
 
@@ -105,17 +103,63 @@ DisplayObject::~DisplayObject()
             stage->DropFocus(this);
         }
     }
-    if (fMaskUniform) {
-        Uniform* uniform = fMaskUniform;
-        fMaskUniform = nullptr;
-        QueueRelease(uniform);
+    if (fRare) {
+        if (Uniform* uniform = fRare->maskUniform) {
+            fRare->maskUniform = nullptr;
+            QueueRelease(uniform);
+        }
+        if (fRare->mask && sMaskHooks) {
+            sMaskHooks->destroy(fRare->mask);
+        }
+        fRare->mask = nullptr;
     }
-    if (fMask && sMaskHooks) {
-        sMaskHooks->destroy(fMask);
-    }
-    fMask = nullptr;
     ReleaseExtensions();
     DetachProxy();
+    delete fRare;
+}
+
+DisplayObject::RareMembers& DisplayObject::Rare()
+{
+    if (!fRare) {
+        fRare = new RareMembers();
+    }
+    return *fRare;
+}
+
+namespace {
+
+// The class names objects use; index 0 is the base class's.
+const char* sClassNames[256] = {"DisplayObject"};
+U32 sClassNameCount = 1;
+std::mutex sClassNamesMutex;
+
+} // namespace
+
+const char* DisplayObject::GetClassName() const
+{
+    return sClassNames[fClassIndex];
+}
+
+void DisplayObject::SetClassName(const char* name)
+{
+    std::lock_guard<std::mutex> lock(sClassNamesMutex);
+    for (U32 i = 0; i < sClassNameCount; ++i) {
+        if (sClassNames[i] == name || std::strcmp(sClassNames[i], name) == 0) {
+            fClassIndex = (U8)i;
+            return;
+        }
+    }
+    if (sClassNameCount < 256) {
+        sClassNames[sClassNameCount] = name;
+        fClassIndex = (U8)sClassNameCount++;
+    }
+}
+
+void DisplayObject::SetFocusId(const void* id)
+{
+    if (id || fRare) {
+        Rare().focusId = id;
+    }
 }
 
 // ----------------------------------------------------------------------------
@@ -137,20 +181,20 @@ bool DisplayObject::UpdateTransform(const Matrix& parentToDst)
 
 void DisplayObject::Prepare(const Display&)
 {
-    if (IsDirty(DirtyMask) && fMask && fMaskUniform && sMaskHooks) {
+    if (IsDirty(DirtyMask) && GetMask() && GetMaskUniform() && sMaskHooks) {
         Matrix m = fSrcToDst;
-        m.Prepend(sMaskHooks->transform(*fMask).GetMatrix(nullptr, nullptr));
+        m.Prepend(sMaskHooks->transform(*GetMask()).GetMatrix(nullptr, nullptr));
         Matrix inverse;
         m.Invert(inverse);
         Real w = 0.0f;
         Real h = 0.0f;
-        sMaskHooks->contentSize(*fMask, w, h);
+        sMaskHooks->contentSize(*GetMask(), w, h);
         inverse.Translate(w * 0.5f, h * 0.5f);
         if (!IsZero(w) && !IsZero(h)) {
             inverse.Scale(1.0f / w, 1.0f / h);
         }
-        inverse.ToGLMatrix3(fMaskUniform->GetData());
-        fMaskUniform->Invalidate();
+        inverse.ToGLMatrix3(GetMaskUniform()->GetData());
+        GetMaskUniform()->Invalidate();
     }
     ClearDirty(DirtyMask);
 }
@@ -168,33 +212,35 @@ void DisplayObject::Translate(Real dx, Real dy)
 void DisplayObject::DidMoveForPhysics()
 {
     // A move made by the physics step itself, or off stage, is not written back.
-    if (fExtensions && !IsUpdatingFromPhysics() && GetStage()) {
-        fExtensions->DidMoveOwner();
+    if (GetExtensions() && !IsUpdatingFromPhysics() && GetStage()) {
+        GetExtensions()->DidMoveOwner();
     }
 }
 
 DisplayObjectExtensions* DisplayObject::InitializeExtensions(lua_State* L)
 {
-    if (!fExtensions) {
-        fExtensions = new DisplayObjectExtensions(*this);
+    if (!GetExtensions()) {
+        DisplayObjectExtensions* extensions = new DisplayObjectExtensions(*this);
+        Rare().extensions = extensions;
         InitProxy(L);
         if (fProxy) {
-            fProxy->SetExtensionTable(fExtensions);
+            fProxy->SetExtensionTable(extensions);
         }
     }
-    return fExtensions;
+    return GetExtensions();
 }
 
 void DisplayObject::ReleaseExtensions()
 {
-    if (!fExtensions) {
+    DisplayObjectExtensions* extensions = GetExtensions();
+    if (!extensions) {
         return;
     }
-    if (fProxy && fProxy->GetExtensionTable() == fExtensions) {
+    if (fProxy && fProxy->GetExtensionTable() == extensions) {
         fProxy->SetExtensionTable(nullptr);
     }
-    delete fExtensions;
-    fExtensions = nullptr;
+    fRare->extensions = nullptr;
+    delete extensions;
 }
 
 void DisplayObject::GetSelfBoundsForAnchor(Rect& rect) const
@@ -377,7 +423,7 @@ void DisplayObject::SetV1Compatibility(bool value)
 void DisplayObject::Invalidate(U16 bits)
 {
     U16 remaining = bits;
-    if (!fMask) {
+    if (!GetMask()) {
         remaining &= (U16)~DirtyMask;
     }
     if ((remaining & DirtyPlacement) && !IsProperty(PropTracksPlacement)) {
@@ -451,7 +497,7 @@ void DisplayObject::SetHitTestMasked(bool value)
         return;
     }
     SetProperty(PropHitTestMasked, value);
-    if (fMask) {
+    if (GetMask()) {
         fDirty |= DirtyStageBounds;
         InvalidateAncestorStageBounds();
     }
@@ -560,9 +606,9 @@ Vertex2 DisplayObject::GetAnchorOffset() const
 
 void DisplayObject::ApplyMaskBounds(Rect& bounds) const
 {
-    if (fMask && sMaskHooks && IsProperty(PropHitTestMasked)) {
+    if (GetMask() && sMaskHooks && IsProperty(PropHitTestMasked)) {
         Rect maskBounds;
-        sMaskHooks->selfBounds(*fMask, maskBounds);
+        sMaskHooks->selfBounds(*GetMask(), maskBounds);
         bounds.Intersect(maskBounds);
     }
 }
@@ -858,39 +904,39 @@ const DisplayObject::MaskHooks* DisplayObject::GetMaskHooks()
 
 void DisplayObject::SetMask(Vex_Allocator* allocator, BitmapMask* mask)
 {
-    if (mask == fMask) {
+    if (mask == GetMask()) {
         return;
     }
     if (mask && !sMaskHooks) {
         // Nothing can use or delete a mask without its operations.
         return;
     }
-    if (fMask) {
-        sMaskHooks->destroy(fMask);
+    RareMembers& rare = Rare();
+    if (rare.mask) {
+        sMaskHooks->destroy(rare.mask);
     }
-    fMask = mask;
+    rare.mask = mask;
     if (!mask) {
-        if (fMaskUniform) {
-            Uniform* uniform = fMaskUniform;
-            fMaskUniform = nullptr;
+        if (Uniform* uniform = rare.maskUniform) {
+            rare.maskUniform = nullptr;
             QueueRelease(uniform);
         }
         DidSetMask(nullptr, nullptr);
     } else {
-        if (!fMaskUniform) {
-            fMaskUniform = new Uniform(allocator, Uniform::kMat3);
+        if (!rare.maskUniform) {
+            rare.maskUniform = new Uniform(allocator, Uniform::kMat3);
         }
-        DidSetMask(mask, fMaskUniform);
+        DidSetMask(mask, rare.maskUniform);
     }
     Invalidate(DirtyMask | DirtyStageBounds);
 }
 
 void DisplayObject::SetMaskGeometricProperty(int kind, Real value)
 {
-    if (!fMask || !sMaskHooks || kind < Transform::kOriginX || kind > Transform::kRotation) {
+    if (!GetMask() || !sMaskHooks || kind < Transform::kOriginX || kind > Transform::kRotation) {
         return;
     }
-    Transform& t = sMaskHooks->transform(*fMask);
+    Transform& t = sMaskHooks->transform(*GetMask());
     if (t.GetProperty(kind) == value) {
         return;
     }
@@ -900,10 +946,10 @@ void DisplayObject::SetMaskGeometricProperty(int kind, Real value)
 
 Real DisplayObject::GetMaskGeometricProperty(int kind) const
 {
-    if (!fMask || !sMaskHooks || kind < Transform::kOriginX || kind > Transform::kRotation) {
+    if (!GetMask() || !sMaskHooks || kind < Transform::kOriginX || kind > Transform::kRotation) {
         return 0.0f;
     }
-    return sMaskHooks->transform(*fMask).GetProperty(kind);
+    return sMaskHooks->transform(*GetMask()).GetProperty(kind);
 }
 
 // ----------------------------------------------------------------------------

@@ -265,8 +265,8 @@ public:
 
     // --- Masks
     void SetMask(Vex_Allocator* allocator, BitmapMask* mask);
-    BitmapMask* GetMask() const { return fMask; }
-    Uniform* GetMaskUniform() const { return fMaskUniform; }
+    BitmapMask* GetMask() const { return fRare ? fRare->mask : nullptr; }
+    Uniform* GetMaskUniform() const { return fRare ? fRare->maskUniform : nullptr; }
     void SetMaskGeometricProperty(int kind, Real value);
     Real GetMaskGeometricProperty(int kind) const;
     static void SetMaskHooks(const MaskHooks* hooks);
@@ -301,9 +301,10 @@ public:
     static const LuaProxyVTable& GetRegisteredProxyVTable(ProxyKind kind);
 
     // --- Bookkeeping
-    const char* GetClassName() const { return fClassName; }
-    // A static string.
-    void SetClassName(const char* name) { fClassName = name; }
+    const char* GetClassName() const;
+    // A static string (the names used are kept in one table: an object
+    // stores a byte).
+    void SetClassName(const char* name);
     const char* GetCreationLocation() const { return fCreationLocation; }
     const char* GetLastChange() const { return fLastChange; }
     // Records "source:line: " (an empty source or a line below 1 is ignored);
@@ -311,9 +312,9 @@ public:
     // non-zero sourceId names the source (see LuaPlace): the same id and line
     // compare no text.
     void SetLastChange(const char* source, int line, U32 sourceId = 0);
-    const void* GetFocusId() const { return fFocusId; }
-    void SetFocusId(const void* id) { fFocusId = id; }
-    DisplayObjectExtensions* GetExtensions() const { return fExtensions; }
+    const void* GetFocusId() const { return fRare ? fRare->focusId : nullptr; }
+    void SetFocusId(const void* id);
+    DisplayObjectExtensions* GetExtensions() const { return fRare ? fRare->extensions : nullptr; }
     // The physics attachment: created once and made the extension table of
     // the proxy; released (deleted, the proxy's slot cleared) by the physics
     // layer or with the object.
@@ -326,6 +327,15 @@ protected:
 
 private:
     friend class GroupObject;
+
+    // What few objects have, made on first use.
+    struct RareMembers {
+        DisplayObjectExtensions* extensions = nullptr;
+        const void* focusId = nullptr;
+        BitmapMask* mask = nullptr;
+        Uniform* maskUniform = nullptr;
+    };
+    RareMembers& Rare();
 
     // Marks DirtyStageBounds on the ancestors up to the stage or a root.
     void InvalidateAncestorStageBounds();
@@ -341,16 +351,12 @@ private:
     Transform fTransform;
     Rect fStageBounds;
     LuaProxy* fProxy;
-    DisplayObjectExtensions* fExtensions;
-    const void* fFocusId;
-    const char* fClassName;
+    RareMembers* fRare;
     // Interned strings, shared between objects.
     const char* fCreationLocation;
     const char* fLastChange;
     U32 fLastChangeSourceId;
     S32 fLastChangeLine;
-    BitmapMask* fMask;
-    Uniform* fMaskUniform;
     Real fAnchorX;
     Real fAnchorY;
     U16 fDirty;
@@ -358,6 +364,7 @@ private:
     U8 fAlpha;
     U8 fAlphaCumulative;
     U8 fListenerMask;
+    U8 fClassIndex;
 };
 
 } // namespace Vex
