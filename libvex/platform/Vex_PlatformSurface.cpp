@@ -23,6 +23,7 @@ PlatformOffscreenSurface::PlatformOffscreenSurface(const PlatformSurface& parent
     if (fWidth > kMaxSide || fHeight > kMaxSide) {
         return;
     }
+    RenderWorker::ClaimContext();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
 
@@ -47,6 +48,7 @@ PlatformOffscreenSurface::PlatformOffscreenSurface(const PlatformSurface& parent
 
 PlatformOffscreenSurface::~PlatformOffscreenSurface()
 {
+    RenderWorker::ClaimContext();
     if (fTexture) {
         GLuint texture = fTexture;
         glDeleteTextures(1, &texture);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Vex_Allocator.h"
+#include "Vex_RenderWorker.h"
 
 namespace Vex {
 
@@ -18,6 +19,14 @@ public:
     virtual void SetCurrent() const = 0;
     // Called after the frame's commands were executed (presents the frame).
     virtual void Flush() const = 0;
+    // The GL context as a render worker moves it between threads; null (the
+    // default) when frames are executed and presented on the main thread.
+    virtual const RenderWorker::Context* GetWorkerContext() const { return nullptr; }
+    // Called on the main thread for a frame the render worker could execute
+    // and present: does the main thread's part of Flush and returns true, or
+    // returns false when the main thread paints over the frame (it is then
+    // rendered and flushed here).
+    virtual bool BeginWorkerFlush() const { return false; }
     // Render size in pixels.
     virtual S32 Width() const = 0;
     virtual S32 Height() const = 0;

@@ -1,13 +1,15 @@
 #include "Vex_CommandBuffer.h"
 
 #include "Vex_GL.h"
+#include "Vex_RenderWorker.h"
 
 #include <cstdlib>
 
 namespace Vex {
 
 CommandBuffer::CommandBuffer(Vex_Allocator* allocator)
-    : fAllocator(allocator), fBuffer(nullptr), fOffset(nullptr), fNumCommands(0), fBytesAllocated(0), fBytesUsed(0)
+    : fAllocator(allocator), fBuffer(nullptr), fOffset(nullptr), fNumCommands(0), fBytesAllocated(0), fBytesUsed(0),
+      fNeedsMainThread(false)
 {
 }
 
@@ -39,6 +41,7 @@ S32 CommandBuffer::GetMaxTextureSize()
 {
     static S32 sMaxTextureSize = 0;
     if (sMaxTextureSize == 0) {
+        RenderWorker::ClaimContext();
         GLint value = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
         sMaxTextureSize = value > 0 ? value : 1024;
@@ -50,6 +53,7 @@ S32 CommandBuffer::GetMaxVertexTextureUnits()
 {
     static S32 sUnits = -1;
     if (sUnits < 0) {
+        RenderWorker::ClaimContext();
         GLint value = 0;
         glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &value);
         sUnits = value;
@@ -72,6 +76,7 @@ const char* CommandBuffer::GetGlString(const char* name)
     if (name) {
         for (const auto& entry : kNames) {
             if (0 == strcmp(name, entry.name)) {
+                RenderWorker::ClaimContext();
                 const char* result = reinterpret_cast<const char*>(glGetString(entry.value));
                 return result ? result : "";
             }
@@ -85,6 +90,7 @@ bool CommandBuffer::GetGpuSupportsHighPrecisionFragmentShaders()
     static bool sQueried = false;
     static bool sSupported = false;
     if (!sQueried) {
+        RenderWorker::ClaimContext();
         GLint range[2] = {0, 0};
         GLint precision = 0;
         glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_LOW_FLOAT, range, &precision);

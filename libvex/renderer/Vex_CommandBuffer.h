@@ -68,6 +68,9 @@ public:
     virtual void CacheQueryParam(S32 param) = 0;
 
     U32 GetNumRecords() const { return fNumCommands; }
+    // The stream recorded so far needs the main thread to run (it builds a
+    // shader or takes a camera frame); cleared when it is executed.
+    bool NeedsMainThread() const { return fNeedsMainThread; }
     U32 GetBytesUsed() const { return fBytesUsed; }
     U32 GetBytesAllocated() const { return fBytesAllocated; }
     const U8* GetBuffer() const { return fBuffer; }
@@ -97,6 +100,7 @@ protected:
     U32 fNumCommands;
     U32 fBytesAllocated;
     U32 fBytesUsed;
+    bool fNeedsMainThread;
 };
 
 } // namespace Vex

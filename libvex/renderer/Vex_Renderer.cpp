@@ -85,6 +85,32 @@ void Renderer::Statistics::Log() const
 
 // ----------------------------------------------------------------------------
 
+// The frame the worker executes and presents, and what it measured: read by
+// the main thread after a claim only.
+class Renderer::WorkerFrame : public RenderWorker::Job {
+public:
+    explicit WorkerFrame(const RenderWorker::Context& context)
+        : fContext(context), fBuffer(nullptr), fMeasure(false), fTimeCPU(0.0f), fTimeGPU(0.0f), fFinished(false)
+    {
+    }
+
+    void Run() override
+    {
+        U64 start = fMeasure ? Vex_GetPreciseAbsoluteTime() : 0;
+        fTimeGPU = fBuffer->Execute(fMeasure);
+        fTimeCPU = fMeasure ? ElapsedMilliseconds(start) : 0.0f;
+        fContext.Present();
+        fFinished = true;
+    }
+
+    const RenderWorker::Context& fContext;
+    CommandBuffer* fBuffer;
+    bool fMeasure;
+    float fTimeCPU;
+    float fTimeGPU;
+    bool fFinished;
+};
+
 Renderer::Renderer(Vex_Allocator* allocator)
     : fAllocator(allocator),
       fFrontCommandBuffer(nullptr),
@@ -95,6 +121,9 @@ Renderer::Renderer(Vex_Allocator* allocator)
       fDestroyQueue(allocator),
       fPendingDestroyQueue(allocator),
       fGeometryPool(new GeometryPool(allocator, 1024)),
+      fWorkerGeometryPool(nullptr),
+      fWorker(nullptr),
+      fWorkerFrame(nullptr),
       fViewProjectionMatrix(new Uniform(allocator, Uniform::kMat4)),
       fTotalTime(new Uniform(allocator, Uniform::kScalar)),
       fDeltaTime(new Uniform(allocator, Uniform::kScalar)),
@@ -142,6 +171,13 @@ Renderer::Renderer(Vex_Allocator* allocator)
 
 Renderer::~Renderer()
 {
+    ClaimContext();
+    delete fWorker;
+    fWorker = nullptr;
+    delete fWorkerFrame;
+    fWorkerFrame = nullptr;
+    delete fWorkerGeometryPool;
+    fWorkerGeometryPool = nullptr;
     delete fGeometryPool;
     DestroyQueuedGPUResources();
     for (S32 i = 0; i < fPendingDestroyQueue.Length(); ++i) {
@@ -161,6 +197,7 @@ Renderer::~Renderer()
 
 void Renderer::Initialize()
 {
+    ClaimContext();
     fBackCommandBuffer->Initialize();
     fFrontCommandBuffer->Initialize();
 }
@@ -216,7 +253,15 @@ void Renderer::EndFrame()
 
 void Renderer::Swap()
 {
-    // Objects of resources deleted in an earlier frame whose stream never ran.
+    ClaimContext();
+    if (fWorkerFrame && fWorkerFrame->fFinished) {
+        // The worker's times are those of the frame before.
+        fWorkerFrame->fFinished = false;
+        fStatistics.fRenderTimeCPU = fWorkerFrame->fTimeCPU;
+        fStatistics.fRenderTimeGPU = fWorkerFrame->fTimeGPU;
+    }
+    // Objects of resources deleted in an earlier frame whose stream has run
+    // on the worker, or never ran.
     for (S32 i = 0; i < fPendingDestroyQueue.Length(); ++i) {
         fPendingDestroyQueue[i]->Destroy();
         delete fPendingDestroyQueue[i];
@@ -256,12 +301,19 @@ void Renderer::Swap()
     fFrontCommandBuffer = fBackCommandBuffer;
     fBackCommandBuffer = tmp;
     fGeometryPool->Swap();
+    if (fWorkerGeometryPool) {
+        // The stream may run while the next frame is batched.
+        GeometryPool* pool = fGeometryPool;
+        fGeometryPool = fWorkerGeometryPool;
+        fWorkerGeometryPool = pool;
+    }
     fBatchDemand = fBatchedThisFrame;
     fBatchedThisFrame = 0;
 }
 
 void Renderer::Render()
 {
+    ClaimContext();
     U64 start = fStatisticsEnabled ? Vex_GetPreciseAbsoluteTime() : 0;
     fStatistics.fRenderTimeGPU = fFrontCommandBuffer->Execute(fStatisticsEnabled);
     fStatistics.fRenderTimeCPU = fStatisticsEnabled ? ElapsedMilliseconds(start) : 0.0f;
@@ -274,6 +326,40 @@ void Renderer::Render()
     fPendingDestroyQueue.Empty();
     if (fStatisticsEnabled) {
         fStatistics.fResourceDestroyTime += ElapsedMilliseconds(destroyStart);
+    }
+}
+
+void Renderer::StartWorker(const RenderWorker::Context& context)
+{
+    if (fWorker) {
+        return;
+    }
+    fWorker = new RenderWorker(context);
+    fWorkerFrame = new WorkerFrame(context);
+    fWorkerGeometryPool = new GeometryPool(fAllocator, 1024);
+}
+
+bool Renderer::CanRenderOnWorker() const
+{
+    return fWorker && !fFrontCommandBuffer->NeedsMainThread();
+}
+
+void Renderer::RenderOnWorker()
+{
+    if (!CanRenderOnWorker()) {
+        Render();
+        return;
+    }
+    // Objects destroyed during this frame wait for the next Swap.
+    fWorkerFrame->fBuffer = fFrontCommandBuffer;
+    fWorkerFrame->fMeasure = fStatisticsEnabled;
+    fWorker->Submit(*fWorkerFrame);
+}
+
+void Renderer::ClaimContext()
+{
+    if (fWorker) {
+        fWorker->Claim();
     }
 }
 
@@ -320,6 +406,7 @@ void Renderer::Forget(CPUResource* resource)
 
 void Renderer::DestroyQueuedGPUResources()
 {
+    ClaimContext();
     for (S32 i = 0; i < fDestroyQueue.Length(); ++i) {
         fDestroyQueue[i]->Destroy();
         delete fDestroyQueue[i];
@@ -329,6 +416,7 @@ void Renderer::DestroyQueuedGPUResources()
 
 void Renderer::ReleaseGPUResources()
 {
+    ClaimContext();
     if (fCPUResourceObserver) {
         fCPUResourceObserver->ReleaseGPUResources();
     }

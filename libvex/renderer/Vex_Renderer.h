@@ -15,6 +15,11 @@
 //     renderer.Swap();                             // GL context current from here on
 //     renderer.Render();
 //     surface->Flush();
+//
+// With a render worker (StartWorker), RenderOnWorker replaces the last two
+// steps: the worker executes the stream and presents it while the caller
+// records the next frame. Swap, Render and everything that needs the GL context
+// claim it back first (see RenderWorker).
 #pragma once
 
 #include "Vex_Allocator.h"
@@ -22,6 +27,7 @@
 #include "Vex_Geometry.h"
 #include "Vex_Program.h"
 #include "Vex_RenderTypes.h"
+#include "Vex_RenderWorker.h"
 
 namespace Vex {
 
@@ -96,6 +102,22 @@ public:
     void Swap();
     // Executes the recorded stream.
     void Render();
+
+    // From now on frames may run on a worker thread that takes the GL context
+    // from context. The context must be current on the calling thread.
+    void StartWorker(const RenderWorker::Context& context);
+    bool HasWorker() const { return fWorker != nullptr; }
+    // True when the stream Swap made the front one can run on the worker:
+    // there is one, and the stream needs nothing of the main thread's (shader
+    // versions not built yet, camera textures taking their frames).
+    bool CanRenderOnWorker() const;
+    // Executes the front stream on the worker and presents it there, and
+    // returns at once (when CanRenderOnWorker; otherwise it renders here and
+    // presents nothing).
+    void RenderOnWorker();
+    // Waits for the frame on the worker, if any, and makes the GL context
+    // current on the calling thread again.
+    void ClaimContext();
 
     void Insert(const RenderData* data);
 
@@ -190,7 +212,13 @@ private:
     // Objects whose CPU resources died during the frame: destroyed once the
     // stream that may still name them has run.
     Array<GPUResource*> fPendingDestroyQueue;
+    // Batch geometries of the frame being recorded; with a worker, the other
+    // pool holds those of the frame the worker may be executing.
     GeometryPool* fGeometryPool;
+    GeometryPool* fWorkerGeometryPool;
+    RenderWorker* fWorker;
+    class WorkerFrame;
+    WorkerFrame* fWorkerFrame;
     Uniform* fViewProjectionMatrix;
     Uniform* fTotalTime;
     Uniform* fDeltaTime;

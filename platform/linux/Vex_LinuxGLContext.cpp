@@ -97,7 +97,7 @@ LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char
     result->fSDLContext = context;
     result->fWidth = width;
     result->fHeight = height;
-    result->MakeCurrent();
+    result->Bind();
     return result;
 }
 
@@ -157,12 +157,13 @@ LinuxGLContext* LinuxGLContext::CreateHeadless(int width, int height, std::strin
     result->fContext = context;
     result->fWidth = width;
     result->fHeight = height;
-    result->MakeCurrent();
+    result->Bind();
     return result;
 }
 
 LinuxGLContext::~LinuxGLContext()
 {
+    RenderWorker::ClaimContext();
     if (fWindow) {
         SDL_GL_MakeCurrent(fWindow, nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(fSDLContext));
@@ -180,11 +181,26 @@ LinuxGLContext::~LinuxGLContext()
 
 void LinuxGLContext::MakeCurrent() const
 {
+    RenderWorker::ClaimContext();
+    Bind();
+}
+
+void LinuxGLContext::Bind() const
+{
     if (fWindow) {
         SDL_GL_MakeCurrent(fWindow, static_cast<SDL_GLContext>(fSDLContext));
     } else if (fDisplay) {
         EGLSurface surface = static_cast<EGLSurface>(fSurface);
         eglMakeCurrent(static_cast<EGLDisplay>(fDisplay), surface, surface, static_cast<EGLContext>(fContext));
+    }
+}
+
+void LinuxGLContext::Unbind() const
+{
+    if (fWindow) {
+        SDL_GL_MakeCurrent(fWindow, nullptr);
+    } else if (fDisplay) {
+        eglMakeCurrent(static_cast<EGLDisplay>(fDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 }
 

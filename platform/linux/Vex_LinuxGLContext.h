@@ -3,6 +3,8 @@
 // surfaceless EGL platform.
 #pragma once
 
+#include "Vex_RenderWorker.h"
+
 #include <string>
 #include <vector>
 
@@ -10,7 +12,7 @@ struct SDL_Window;
 
 namespace Vex {
 
-class LinuxGLContext {
+class LinuxGLContext : public RenderWorker::Context {
 public:
     // Opens a window of width x height pixels titled title; null with a reason
     // in error when no window or context can be made.
@@ -20,14 +22,26 @@ public:
     // True when DISPLAY or WAYLAND_DISPLAY names a display.
     static bool HasDisplay();
 
-    ~LinuxGLContext();
+    ~LinuxGLContext() override;
 
     LinuxGLContext(const LinuxGLContext&) = delete;
     LinuxGLContext& operator=(const LinuxGLContext&) = delete;
 
+    // Makes the context current on the calling thread, once the render worker
+    // (if any) has finished its frame.
     void MakeCurrent() const;
-    // Presents the back buffer (a window); nothing for a pbuffer.
+    // Presents the back buffer (a window); for a pbuffer, hands the frame's
+    // commands to the driver. The context must be current.
     void Swap() const;
+
+    // The render worker's moves of the context, and its present.
+    void Bind() const override;
+    void Unbind() const override;
+    void Present() const override { Swap(); }
+    // Whether the display may execute and present frames on a render worker
+    // (playshell --render-thread); on by default.
+    void SetAllowsRenderWorker(bool value) { fAllowsRenderWorker = value; }
+    bool AllowsRenderWorker() const { return fAllowsRenderWorker; }
     // Drawable size in pixels.
     int Width() const;
     int Height() const;
@@ -51,6 +65,7 @@ private:
     int fWidth;
     int fHeight;
     bool fKeepsLastFrame = false;
+    bool fAllowsRenderWorker = true;
     mutable std::vector<unsigned char> fLastFrame;
     mutable int fLastFrameWidth = 0;
     mutable int fLastFrameHeight = 0;

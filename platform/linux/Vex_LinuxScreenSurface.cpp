@@ -29,6 +29,7 @@ LinuxScreenSurface::~LinuxScreenSurface() = default;
 
 void LinuxScreenSurface::Flush() const
 {
+    RenderWorker::ClaimContext();
     if (!fViewPainter && (LinuxVideoObject::HasViews() || LinuxViewObject::HasViews() || LinuxVideoPlayer::IsAnyShowing())) {
         fViewPainter.reset(new LinuxDialogPainter());
     }
@@ -46,6 +47,22 @@ void LinuxScreenSurface::Flush() const
         fDialogs->Paint(fContext.Width(), fContext.Height());
     }
     fContext.Swap();
+}
+
+const RenderWorker::Context* LinuxScreenSurface::GetWorkerContext() const
+{
+    return fContext.AllowsRenderWorker() ? &fContext : nullptr;
+}
+
+bool LinuxScreenSurface::BeginWorkerFlush() const
+{
+    // Views, videos and dialogs are painted from the main thread's state.
+    if (LinuxVideoObject::HasViews() || LinuxViewObject::HasViews() || LinuxVideoPlayer::IsAnyShowing()
+        || (fDialogs && fDialogs->IsModal())) {
+        return false;
+    }
+    LinuxWebView::PlaceAll();
+    return true;
 }
 
 S32 LinuxScreenSurface::Width() const

@@ -23,6 +23,8 @@ public:
 
     void SetCurrent() const override;
     void Flush() const override;
+    const RenderWorker::Context* GetWorkerContext() const override;
+    bool BeginWorkerFlush() const override;
     S32 Width() const override;
     S32 Height() const override;
     S32 DeviceWidth() const override;

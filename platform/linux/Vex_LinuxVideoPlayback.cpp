@@ -2,6 +2,7 @@
 
 #include "Vex_LinuxDialogPainter.h"
 #include "Vex_LinuxMediaSounds.h"
+#include "Vex_RenderWorker.h"
 
 #include <GLES2/gl2.h>
 
@@ -116,6 +117,8 @@ void LinuxVideoPlayback::Unload()
 void LinuxVideoPlayback::ReleaseTexture()
 {
     if (fTexture) {
+        // Also called between frames, while the render worker may hold the context.
+        RenderWorker::ClaimContext();
         GLuint name = fTexture;
         glDeleteTextures(1, &name);
         fTexture = 0;

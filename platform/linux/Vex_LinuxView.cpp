@@ -105,6 +105,7 @@ bool LinuxView::Start()
     }
 
     fContext->SetKeepsLastFrame(!fOptions.screenshotPath.empty());
+    fContext->SetAllowsRenderWorker(fOptions.renderThread);
     LinuxAudioSessionManager::Install();
     return StartGame();
 }

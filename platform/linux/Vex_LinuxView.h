@@ -49,6 +49,9 @@ public:
         float scale = 1.0f;       // device pixels per point
         long frames = -1;         // frame intervals to run; -1 for no limit
         bool fixedStep = false;
+        // --render-thread: frames are executed and presented on a second
+        // thread while the next one is prepared.
+        bool renderThread = true;
         bool loadFromFileSystem = false;  // config.lua / main.lua instead of the archive
         const LinuxEventScript* events = nullptr;
         std::string screenshotPath;  // PNG of the last frame, written after the loop

@@ -24,6 +24,10 @@ const char kUsage[] =
     "  --frames N       run N frames, then shut down in order and exit\n"
     "  --fixed-step     advance the clock by exactly one frame interval per frame,\n"
     "                   running frames back to back\n"
+    "  --render-thread on|off  execute and present each frame on a second thread\n"
+    "                   while the next one is prepared (default on; the\n"
+    "                   environment variable PLAYSHELL_RENDER_THREAD=off also\n"
+    "                   turns it off)\n"
     "  --size WxH       window or surface size in pixels (default 320x480)\n"
     "  --scale F        device pixels per point, from 1 to 8 (default 1): the\n"
     "                   surface's size in points is its pixel size divided by F\n"
@@ -131,6 +135,9 @@ int main(int argc, char** argv)
     std::string audioOut;
     bool backCameraGiven = false;
     bool frontCameraGiven = false;
+    if (const char* thread = std::getenv("PLAYSHELL_RENDER_THREAD")) {
+        options.renderThread = std::strcmp(thread, "off") != 0;
+    }
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -148,6 +155,12 @@ int main(int argc, char** argv)
             headless = true;
         } else if (arg == "--fixed-step") {
             options.fixedStep = true;
+        } else if (arg == "--render-thread") {
+            const char* v = value("--render-thread");
+            if (!v || (std::strcmp(v, "on") != 0 && std::strcmp(v, "off") != 0)) {
+                return UsageError("--render-thread needs on or off");
+            }
+            options.renderThread = std::strcmp(v, "on") == 0;
         } else if (arg == "--frames") {
             const char* v = value("--frames");
             if (!v || !ParseCount(v, options.frames)) {

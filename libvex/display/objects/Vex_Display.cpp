@@ -164,6 +164,9 @@ bool Display::Initialize(lua_State* L, int configIndex, int orientation)
         renderer->SetCameraFactory([&platform]() { return platform.CreateCamera(); });
         fRenderer = renderer;
         fRenderer->Initialize();
+        if (const RenderWorker::Context* context = fSurface->GetWorkerContext()) {
+            fRenderer->StartWorker(*context);
+        }
         // The renderer owns its observer.
         fRenderer->SetCPUResourceObserver(new CPUResourceTracker);
     }

@@ -133,10 +133,16 @@ void Scene::Render(Renderer& renderer, PlatformSurface& surface, ProfilingState*
         surface.SetCurrent();
         renderer.Swap();
         Mark(profiling, "Scene: Swap");
-        renderer.Render();
-        Mark(profiling, "Scene: Process Render Commands");
-        surface.Flush();
-        Mark(profiling, "Scene: Flush");
+        if (renderer.CanRenderOnWorker() && surface.BeginWorkerFlush()) {
+            // Executed and presented while the next frame is prepared.
+            renderer.RenderOnWorker();
+            Mark(profiling, "Scene: Render On Worker");
+        } else {
+            renderer.Render();
+            Mark(profiling, "Scene: Process Render Commands");
+            surface.Flush();
+            Mark(profiling, "Scene: Flush");
+        }
         ++fRenderCount;
     }
     Collect();

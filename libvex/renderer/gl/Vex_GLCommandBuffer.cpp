@@ -141,6 +141,8 @@ void GLCommandBuffer::BindGeometry(Geometry* geometry)
 
 void GLCommandBuffer::BindTexture(Texture* texture, U32 unit)
 {
+    // A camera texture takes the camera's latest frame when bound.
+    fNeedsMainThread = fNeedsMainThread || texture->GetType() == CPUResource::kVideoTexture;
     Write<U32>(kCommandBindTexture);
     Write<U32>(unit);
     Write<GPUResource*>(texture->GetGPUResource());
@@ -162,6 +164,9 @@ void GLCommandBuffer::BindProgram(Program* program, Program::Version version)
     Write<U32>(U32(version));
     Write<GPUResource*>(program->GetGPUResource());
     ++fNumCommands;
+    // A version is compiled at its first bind, from the program's sources.
+    const GLProgram* built = static_cast<const GLProgram*>(program->GetGPUResource());
+    fNeedsMainThread = fNeedsMainThread || !built || !built->IsBuilt(U32(version));
     fRecordVersion = U32(version);
     fCurrentProgram = program;
     ShaderResource* resource = program->GetShaderResource();
@@ -604,6 +609,7 @@ float GLCommandBuffer::Execute(bool measureGPU)
     fBytesUsed = 0;
     fNumCommands = 0;
     fOffset = nullptr;
+    fNeedsMainThread = false;
     return fGPUTime;
 }
 

@@ -10,6 +10,7 @@
 #include "Vex_MPlatformDevice.h"
 #include "Vex_Preference.h"
 #include "Vex_PreferenceValue.h"
+#include "Vex_RenderWorker.h"
 #include "Vex_Renderer.h"
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeDisplay.h"
@@ -78,6 +79,7 @@ bool IsNonEmptyString(lua_State* L, int index)
 // True when a GL context is current (the GL strings and limits can be read).
 bool HasCurrentGLContext()
 {
+    RenderWorker::ClaimContext();
     return glGetString(GL_VERSION) != nullptr;
 }
 
