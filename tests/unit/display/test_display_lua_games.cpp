@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(DisplayLuaGames, DisplayGameTest,
                                            "display_defaults", "display_bounds", "display_hit_order",
                                            "display_hit_alpha", "display_focus", "display_remove_in_touch",
                                            "display_input", "display_color_sample", "display_snapshots",
-                                           "display_capture", "display_last_change", "display_move_changes"),
+                                           "display_capture", "display_last_change", "display_move_changes",
+                                           "display_frames_churn"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

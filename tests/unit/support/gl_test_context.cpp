@@ -66,6 +66,11 @@ void GLTestContext::MakeCurrent()
     fContext->MakeCurrent();
 }
 
+const Vex::RenderWorker::Context& GLTestContext::GetWorkerContext() const
+{
+    return *fContext;
+}
+
 void GLTestContext::Present()
 {
     fContext->Swap();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Vex_RenderWorker.h"
+
 namespace Vex {
 class LinuxGLContext;
 }
@@ -27,6 +29,8 @@ public:
     void MakeCurrent();
     // Shows the frame (window only).
     void Present();
+    // The context as a render worker moves it between threads.
+    const Vex::RenderWorker::Context& GetWorkerContext() const;
 
     // RGBA bytes of a rectangle of the bound frame buffer, bottom row first.
     static std::vector<uint8_t> ReadPixels(int x, int y, int width, int height);
