@@ -7,8 +7,11 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace Vex {
 
@@ -81,12 +84,68 @@ bool OpenWindow(int width, int height, const char* title, bool forceEGL, SDL_Win
 
 } // namespace
 
+// Loads the GL driver on a thread of its own while SDL connects to the
+// display: loading and relocating the driver and its shader compiler is the
+// longest step of a window's start. The thread initialises a surfaceless EGL
+// display, which loads the driver the window's context uses too, and holds it
+// until Release (the window's context has the driver by then, or failed).
+class LinuxGLContext::DriverPreload {
+public:
+    DriverPreload() : fThread([this] { Run(); }) {}
+    ~DriverPreload()
+    {
+        Release();
+        fThread.join();
+    }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fReleased = true;
+        fChanged.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        EGLDisplay display =
+            getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
+                               : EGL_NO_DISPLAY;
+        EGLint major = 0, minor = 0;
+        const bool initialised = display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor);
+        {
+            std::unique_lock<std::mutex> lock(fMutex);
+            fChanged.wait(lock, [this] { return fReleased; });
+        }
+        if (initialised) {
+            eglTerminate(display);
+        }
+        eglReleaseThread();
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    bool fReleased = false;
+    std::thread fThread;
+};
+
 LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char* title, std::string& error)
 {
+    // SDL's event subsystem loads its D-Bus library: before the driver's
+    // thread holds the loader's lock for long.
+    const bool events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    std::unique_ptr<DriverPreload> preload(new DriverPreload());
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    if (!OpenWindow(width, height, title, false, window, context, error) &&
-        !OpenWindow(width, height, title, true, window, context, error)) {
+    const bool opened = OpenWindow(width, height, title, false, window, context, error) ||
+                        OpenWindow(width, height, title, true, window, context, error);
+    preload->Release();
+    if (events) {
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+    if (!opened) {
         return nullptr;
     }
     SDL_GL_SetSwapInterval(0);
@@ -97,6 +156,7 @@ LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char
     result->fSDLContext = context;
     result->fWidth = width;
     result->fHeight = height;
+    result->fPreload = std::move(preload);
     result->Bind();
     return result;
 }
@@ -164,6 +224,7 @@ LinuxGLContext* LinuxGLContext::CreateHeadless(int width, int height, std::strin
 LinuxGLContext::~LinuxGLContext()
 {
     RenderWorker::ClaimContext();
+    fPreload.reset();
     if (fWindow) {
         SDL_GL_MakeCurrent(fWindow, nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(fSDLContext));

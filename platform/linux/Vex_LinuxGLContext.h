@@ -5,6 +5,7 @@
 
 #include "Vex_RenderWorker.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ public:
     SDL_Window* GetWindow() const { return fWindow; }
 
 private:
+    class DriverPreload;
+
     LinuxGLContext();
 
     SDL_Window* fWindow;
@@ -69,6 +72,9 @@ private:
     mutable std::vector<unsigned char> fLastFrame;
     mutable int fLastFrameWidth = 0;
     mutable int fLastFrameHeight = 0;
+    // A window's driver preload thread, done once the window exists (joined
+    // with the context).
+    std::unique_ptr<DriverPreload> fPreload;
 };
 
 } // namespace Vex
