@@ -508,7 +508,9 @@ U64 LinuxView::Now() const
 void LinuxView::Terminate()
 {
     StopGame();
-    delete fContext;
+    if (!fOptions.leaveContextToExit) {
+        delete fContext;
+    }
     fContext = nullptr;
     PlatformAudioSessionManager::ReleaseInstance();
 }

@@ -65,6 +65,11 @@ public:
         // (empty: no camera).
         std::string backCamera;
         std::string frontCamera;
+        // At the end, the game still stops in order (its "applicationExit",
+        // finalizers, sound and files closed), but the window, the GL context
+        // and the driver's threads are left to the process's exit, which
+        // follows at once.
+        bool leaveContextToExit = false;
     };
 
     explicit LinuxView(const Options& options);

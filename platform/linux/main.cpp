@@ -295,6 +295,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "playshell: %s\n", audioError.c_str());
         return 1;
     }
+#if !defined(__SANITIZE_ADDRESS__)
+    // Tearing down the GL driver (its threads, its shader compiler's state)
+    // and every library's static objects costs a start-to-exit run a good
+    // part of its time: the process's exit frees them. Sanitizer builds keep
+    // the whole teardown, so it stays checked.
+    options.leaveContextToExit = true;
+#endif
     int status;
     {
         Vex::LinuxView view(options);
@@ -302,6 +309,10 @@ int main(int argc, char** argv)
     }
     if (!audioConfig.empty()) {
         std::remove(audioConfig.c_str());
+    }
+    if (options.leaveContextToExit) {
+        std::fflush(nullptr);
+        _exit(status);
     }
     return status;
 }

@@ -1,0 +1,2 @@
+print("T: config")
+application = { content = { width = 64, height = 64 } }
