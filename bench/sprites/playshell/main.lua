@@ -54,7 +54,9 @@ Runtime:addEventListener("enterFrame", function()
         display.getStatistics(stats)
         draws = draws + (stats.drawCallCount or 0)
         if frame == WARMUP + FRAMES then
-            local ms = (now() - t0) * 1000 / FRAMES
+            -- Without warm-up frames (the start-up run, timed from outside)
+            -- no clock is read: reading one starts a process.
+            local ms = WARMUP > 0 and (now() - t0) * 1000 / FRAMES or 0
             local allocs = (heapAllocs() - a0) / FRAMES
             print(string.format("RESULT engine=playshell n=%d ms=%.3f draws=%.1f allocs=%.1f", N, ms,
                 draws / FRAMES, allocs))
