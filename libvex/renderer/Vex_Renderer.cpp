@@ -666,6 +666,43 @@ void Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
     fBatchQuads = asQuad;
 }
 
+bool Renderer::AppendQuadInSameState(const RenderData* data)
+{
+    // The common case of a sprite scene, decided without the general path's
+    // state comparisons: a plain quad (no masks, no user uniforms, one fill
+    // texture) whose state is the run of quads being batched.
+    const Geometry* geometry = data->fGeometry;
+    if (!fBatchQuads || !fCurrentGeometry || !IsBatchedQuad(geometry) || geometry->GetStoredOnGPU()
+        || fPreviousPrimitiveType != Geometry::kTriangles) {
+        return false;
+    }
+    if (data->fProgram != fPrevious.fProgram || data->fFillTexture0 != fPrevious.fFillTexture0
+        || !(data->fBlendMode == fPrevious.fBlendMode) || data->fBlendEquation != fPrevious.fBlendEquation) {
+        return false;
+    }
+    if (data->fFillTexture1 || data->fMaskTexture || data->fMaskUniform || fPrevious.fMaskTexture
+        || fPrevious.fMaskUniform || data->fUserUniform0 || data->fUserUniform1 || data->fUserUniform2
+        || data->fUserUniform3) {
+        return false;
+    }
+    const U32 maskCount = fMaskCount[fMaskCountIndex];
+    const U32 appliedMasks = maskCount < U32(kMaxMaskCount) ? maskCount : U32(kMaxMaskCount);
+    if (appliedMasks != fCurrentProgramMaskCount || maskCount > U32(kMaxMaskCount)) {
+        return false;
+    }
+    if (fPrevious.fGeometry && fPrevious.fGeometry->GetStoredOnGPU()) {
+        return false;
+    }
+    const U32 used = fCurrentGeometry->GetVerticesUsed();
+    const U32 end = used + 4;
+    if ((used & 3u) || end > fCurrentGeometry->GetVerticesAllocated() || end > kMaxBatchVertices) {
+        return false;
+    }
+    fPrevious.fGeometry = data->fGeometry;
+    AppendToBatch(geometry, 4, true);
+    return true;
+}
+
 void Renderer::ExpandQuadRun()
 {
     // From the last quad back: each quad's six vertices end at or past where
@@ -727,6 +764,10 @@ void Renderer::Insert(const RenderData* data)
     }
     Geometry* geometry = data->fGeometry;
     if (!geometry || !data->fProgram) {
+        return;
+    }
+    if (AppendQuadInSameState(data)) {
+        ++fInsertionLimit;
         return;
     }
 

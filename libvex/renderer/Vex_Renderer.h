@@ -198,6 +198,9 @@ private:
     bool IsBatchedQuad(const Geometry* geometry) const;
     // Copies a geometry to the end of the batch draw being recorded.
     void AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad);
+    // Appends a plain quad to the run of quads of its own state; false when
+    // the general path must decide.
+    bool AppendQuadInSameState(const RenderData* data);
     // Rewrites the batch draw's quads in place as a triangle list (six
     // vertices each) so that other triangles may join it.
     void ExpandQuadRun();

@@ -76,18 +76,32 @@ bool DisplayPath::UpdateGeometry(Geometry& destination, const VertexCache& sourc
     Geometry::Vertex* v = destination.GetVertexData();
     const bool writePositions = (mask & kVerticesMask) != 0;
     const bool writeTexture = (mask & kTexVerticesMask) != 0 && (U32)source.texVertices.Length() >= n;
-    for (U32 i = 0; v && i < n; ++i) {
-        if (writePositions) {
-            Vertex2 p = source.vertices[(S32)i];
-            srcToDst.Apply(p);
-            v[i].x = p.x;
-            v[i].y = p.y;
-            v[i].z = 0.0f;
+    if (v && writePositions) {
+        const Vertex2* p = source.vertices.ReadAccess();
+        if (srcToDst.IsIdentity()) {
+            for (U32 i = 0; i < n; ++i) {
+                v[i].x = p[i].x;
+                v[i].y = p[i].y;
+                v[i].z = 0.0f;
+            }
+        } else {
+            // Matrix::Apply's arithmetic, with the coefficients read once.
+            const Real a = srcToDst.a, b = srcToDst.b, tx = srcToDst.tx;
+            const Real c = srcToDst.c, d = srcToDst.d, ty = srcToDst.ty;
+            for (U32 i = 0; i < n; ++i) {
+                const Real x = p[i].x;
+                const Real y = p[i].y;
+                v[i].x = a * x + b * y + tx;
+                v[i].y = c * x + d * y + ty;
+                v[i].z = 0.0f;
+            }
         }
-        if (writeTexture) {
-            const Vertex2& t = source.texVertices[(S32)i];
-            v[i].u = t.x;
-            v[i].v = t.y;
+    }
+    if (v && writeTexture) {
+        const Vertex2* t = source.texVertices.ReadAccess();
+        for (U32 i = 0; i < n; ++i) {
+            v[i].u = t[i].x;
+            v[i].v = t[i].y;
             v[i].q = 1.0f;
         }
     }

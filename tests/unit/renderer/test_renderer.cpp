@@ -678,12 +678,13 @@ TEST_F(RendererBatching, StripsWithTheSameStateMergeIntoOneDraw)
 TEST(RendererBatchingChanges, AnyStateChangeStartsANewDrawAtTheNextOffset)
 {
     // What the second of two strips changes.
-    enum Change { kBlend, kEquation, kTexture, kProgram, kUserUniform, kFan };
+    enum Change { kBlend, kEquation, kTexture, kProgram, kUserUniform, kFan, kSecondTexture, kOwnMask, kPushedMask };
     const struct {
         Change change;
         const char* name;
     } cases[] = {{kBlend, "blend"}, {kEquation, "equation"}, {kTexture, "texture"}, {kProgram, "program"},
-        {kUserUniform, "user uniform"}, {kFan, "fan"}};
+        {kUserUniform, "user uniform"}, {kFan, "fan"}, {kSecondTexture, "second texture"}, {kOwnMask, "own mask"},
+        {kPushedMask, "pushed mask"}};
     for (const auto& c : cases) {
         RecordingRenderer renderer(kAlloc);
         renderer.SetStatisticsEnabled(true);
@@ -691,6 +692,7 @@ TEST(RendererBatchingChanges, AnyStateChangeStartsANewDrawAtTheNextOffset)
         std::unique_ptr<Geometry> q2(NewQuad(kAlloc, 20, 0, 30, 10));
         TextureBitmap texture(kAlloc, 1, 1, Texture::kRGBA, Texture::kNearest);
         Uniform user(kAlloc, Uniform::kScalar);
+        Uniform maskMatrix(kAlloc, Uniform::kMat3);
         ShaderResource first(new Program(kAlloc), 0);
         ShaderResource second(new Program(kAlloc), 0);
 
@@ -707,8 +709,17 @@ TEST(RendererBatchingChanges, AnyStateChangeStartsANewDrawAtTheNextOffset)
         case kProgram: b.fProgram = second.GetProgram(ShaderResource::kDefault); break;
         case kUserUniform: b.fUserUniform2 = &user; break;
         case kFan: q2->SetPrimitiveType(Geometry::kTriangleFan); break;
+        case kSecondTexture: b.fFillTexture1 = &texture; break;
+        case kOwnMask:
+            b.fMaskTexture = &texture;
+            b.fMaskUniform = &maskMatrix;
+            break;
+        case kPushedMask: break;
         }
         renderer.Insert(&a);
+        if (c.change == kPushedMask) {
+            renderer.PushMask(&texture, &maskMatrix);
+        }
         renderer.Insert(&b);
         renderer.EndFrame();
         auto draws = RendererBatching::Draws(renderer);
