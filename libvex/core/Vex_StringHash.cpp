@@ -49,9 +49,16 @@ U32 StringHash::Hash(const char* s, U32 h, U32 p, U32 n, U32 m)
             h = Step(h, '\0');
         }
     } else {
+        // The prefix walk: one character per step, back to the second one
+        // after the terminator; past the end of the key it repeats with the
+        // key's length as period, so it ends where this arithmetic says.
         U32 pos = 0;
-        for (U32 i = 0; i < p; ++i) {
-            pos = s[pos] == '\0' ? 1 : pos + 1;
+        while (pos < p && s[pos] != '\0') {
+            ++pos;
+        }
+        if (pos < p) {
+            const U32 length = pos;
+            pos = 1 + (p - length - 1) % length;
         }
         for (U32 i = 0; i < n; ++i) {
             if (s[pos] == '\0') {
@@ -67,7 +74,7 @@ U32 StringHash::Hash(const char* s, U32 h, U32 p, U32 n, U32 m)
 StringHash::StringHash(Vex_Allocator* allocator, const char* const keys[], U32 count, U32 seedIndex,
                        U32 hashLength, const char* sourcePath)
     : fSeedIndex(seedIndex), fHashLength(hashLength ? hashLength : 1), fPrefixLength(0), fCount(0),
-      fCallerKeys(keys), fKeys(nullptr), fTableSize(0), fTable(nullptr), fTableSeed(0), fFirstChars(), fAllocator(allocator)
+      fCallerKeys(keys), fKeys(nullptr), fTableSize(0), fTable(nullptr), fTableSeed(0), fTableMagic(0), fFirstChars(), fAllocator(allocator)
 {
     (void)sourcePath;
     if (!keys || count == 0) {
@@ -206,6 +213,7 @@ bool StringHash::TryBuild(U32 seedIndex, U32 hashLength, U32 tableSize)
     fTable = table;
     fTableSeed = seed;
     fTableSize = tableSize;
+    fTableMagic = UINT64_C(0xFFFFFFFFFFFFFFFF) / tableSize + 1;
     return true;
 }
 
@@ -235,7 +243,9 @@ int StringHash::Lookup(const char* name) const
         }
         return -1;
     }
-    const U32 slot = Hash(name, fTableSeed, fPrefixLength, fHashLength, fTableSize);
+    // h % size for every 32-bit h (the fast remainder by a precomputed inverse).
+    const U64 low = fTableMagic * Hash(name, fTableSeed, fPrefixLength, fHashLength, 0);
+    const U32 slot = U32((static_cast<unsigned __int128>(low) * fTableSize) >> 64);
     const U16 index = fTable[slot];
     if (index & 0x8000) {
         return -1;

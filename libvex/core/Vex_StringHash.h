@@ -51,6 +51,9 @@ private:
     // The table's seed value, and a bit for each first character of a key:
     // a name starting with any other character is no key, without hashing.
     U32 fTableSeed;
+    // ceil(2^64 / table size): a slot is taken modulo the size by two
+    // multiplications instead of a division.
+    U64 fTableMagic;
     U8 fFirstChars[32];
     Vex_Allocator* fAllocator;
 };

@@ -150,8 +150,14 @@ LuaProxy* LuaProxy::GetProxy(lua_State* L, int index) {
         luaL_error(L, kTableExpected);
         return nullptr;
     }
-    index = AbsoluteIndex(L, index);
     const StateCache* cache = LuaContext::GetProxyCache(L);
+    if (cache && cache->key) {
+        // The usual case, read in place: a "_proxy" userdata with the cached metatable.
+        if (void* box = lua_rawgetudata(L, index, cache->key, cache->metatable)) {
+            return static_cast<LuaProxy*>(box);
+        }
+    }
+    index = AbsoluteIndex(L, index);
     PushProxyKey(L, cache);
     lua_rawget(L, index);
     LuaProxy* result = nullptr;
@@ -179,6 +185,7 @@ void LuaProxy::Initialize(lua_State* L) {
         lua_pushvalue(L, -1);
         cache->metatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
         lua_pushliteral(L, "_proxy");
+        cache->key = lua_tostring(L, -1);
         cache->keyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     lua_pop(L, 1);

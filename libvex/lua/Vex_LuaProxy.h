@@ -21,6 +21,8 @@ public:
         const void* metatable = nullptr;
         int metatableRef = kNoRef;
         int keyRef = kNoRef;
+        // The text of the referenced key string (read in place by GetProxy).
+        const char* key = nullptr;
     };
 
     // Registry names of the userdata metatables.

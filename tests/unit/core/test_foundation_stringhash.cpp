@@ -64,6 +64,38 @@ TEST(FoundationStringHash, HashFollowsTheCharacterSteps)
     EXPECT_EQ(StringHash::Hash("\xe9", 17, 0, 1, 0), step(17, static_cast<signed char>(0xe9)));
 }
 
+// The prefix walk steps one character at a time and restarts at the second
+// character after the terminator; Hash may shortcut it but must land on the
+// same character for every key length and prefix length.
+TEST(FoundationStringHash, PrefixWalkMatchesTheStepwiseWalk)
+{
+    auto reference = [](const char* s, uint32_t h, uint32_t p, uint32_t n, uint32_t m) {
+        uint32_t pos = 0;
+        for (uint32_t i = 0; i < p; ++i) {
+            pos = s[pos] == '\0' ? 1 : pos + 1;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            if (s[pos] == '\0') {
+                pos = 0;
+            }
+            const uint32_t c = uint32_t(int32_t(static_cast<signed char>(s[pos])));
+            h = (h ^ c) + ((h >> 6) | (h << 26));
+            ++pos;
+        }
+        return m ? h % m : h;
+    };
+    const char* const names[] = {"x", "ab", "xyz", "anchorX", "maskScaleY", "isHitTestMasked", "\xe9\xe8"};
+    for (const char* name : names) {
+        for (uint32_t p = 0; p < 40; ++p) {
+            for (uint32_t n = 1; n < 5; ++n) {
+                ASSERT_EQ(reference(name, 5381, p, n, 0), StringHash::Hash(name, 5381, p, n, 0))
+                    << name << " p=" << p << " n=" << n;
+                ASSERT_EQ(reference(name, 17, p, n, 253), StringHash::Hash(name, 17, p, n, 253));
+            }
+        }
+    }
+}
+
 TEST(FoundationStringHash, TrailingPunctuationIsDropped)
 {
     static const char* const kKeys[] = {"x", "stageBounds#", "setColor#", "alpha", "a-b-"};
