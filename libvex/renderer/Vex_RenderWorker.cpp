@@ -10,8 +10,9 @@ RenderWorker* sWorker = nullptr;
 
 } // namespace
 
+// The context starts current on the thread that makes the worker.
 RenderWorker::RenderWorker(const Context& context)
-    : fContext(context), fJob(nullptr), fBusy(false), fStop(false), fClaimed(true)
+    : fContext(context), fJob(nullptr), fBusy(false), fReleaseAsked(false), fStop(false), fHolder(kClaimer)
 {
     fThread = std::thread([this]() { Loop(); });
     sWorker = this;
@@ -33,15 +34,25 @@ RenderWorker::~RenderWorker()
 
 void RenderWorker::Submit(Job& job)
 {
-    Claim();
-    fContext.Unbind();
-    fClaimed = false;
-    {
-        std::lock_guard<std::mutex> lock(fMutex);
-        fJob = &job;
-        fBusy = true;
+    Wait();
+    std::unique_lock<std::mutex> lock(fMutex);
+    if (fHolder == kClaimer) {
+        fContext.Unbind();
+        fHolder = kNobody;
     }
+    fJob = &job;
+    fBusy = true;
+    lock.unlock();
     fChanged.notify_all();
+}
+
+void RenderWorker::Wait()
+{
+    if (std::this_thread::get_id() == fThread.get_id()) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(fMutex);
+    fChanged.wait(lock, [this]() { return !fBusy; });
 }
 
 void RenderWorker::Claim()
@@ -49,14 +60,18 @@ void RenderWorker::Claim()
     if (std::this_thread::get_id() == fThread.get_id()) {
         return;
     }
-    {
-        std::unique_lock<std::mutex> lock(fMutex);
-        fChanged.wait(lock, [this]() { return !fBusy; });
+    std::unique_lock<std::mutex> lock(fMutex);
+    fChanged.wait(lock, [this]() { return !fBusy; });
+    if (fHolder == kClaimer) {
+        return;
     }
-    if (!fClaimed) {
-        fContext.Bind();
-        fClaimed = true;
+    if (fHolder == kWorker) {
+        fReleaseAsked = true;
+        fChanged.notify_all();
+        fChanged.wait(lock, [this]() { return fHolder == kNobody; });
     }
+    fContext.Bind();
+    fHolder = kClaimer;
 }
 
 bool RenderWorker::IsBusy() const
@@ -74,24 +89,31 @@ void RenderWorker::ClaimContext()
 
 void RenderWorker::Loop()
 {
+    std::unique_lock<std::mutex> lock(fMutex);
     for (;;) {
-        Job* job = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(fMutex);
-            fChanged.wait(lock, [this]() { return fJob != nullptr || fStop; });
-            if (!fJob) {
-                return;
+        fChanged.wait(lock, [this]() { return fJob != nullptr || fReleaseAsked || fStop; });
+        if (fReleaseAsked) {
+            fReleaseAsked = false;
+            if (fHolder == kWorker) {
+                fContext.Unbind();
+                fHolder = kNobody;
             }
-            job = fJob;
+            fChanged.notify_all();
+            continue;
         }
-        fContext.Bind();
+        if (!fJob) {
+            return;
+        }
+        Job* job = fJob;
+        if (fHolder != kWorker) {
+            fContext.Bind();
+            fHolder = kWorker;
+        }
+        lock.unlock();
         job->Run();
-        fContext.Unbind();
-        {
-            std::lock_guard<std::mutex> lock(fMutex);
-            fJob = nullptr;
-            fBusy = false;
-        }
+        lock.lock();
+        fJob = nullptr;
+        fBusy = false;
         fChanged.notify_all();
     }
 }

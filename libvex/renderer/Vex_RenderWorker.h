@@ -1,9 +1,10 @@
 // A thread that executes frames while the main thread records the next one.
 //
 // The GL context belongs to one thread at a time. Submit hands it to the
-// worker, which makes it current, runs the job (executing a command stream and
-// presenting it) and lets it go again. Claim waits for the job and makes the
-// context current on the calling thread again; every GL call outside a job
+// worker, which makes it current (unless it still is), runs the job (executing
+// a command stream and presenting it) and keeps it for the next job. Wait
+// only waits for the job; Claim also takes the context back: the worker lets
+// it go and the calling thread makes it current. Every GL call outside a job
 // comes after a claim (ClaimContext claims from the process's worker, for code
 // that does not reach the renderer). At most one job is in flight.
 #pragma once
@@ -24,6 +25,8 @@ public:
         virtual void Bind() const = 0;
         // Lets the context go from the calling thread.
         virtual void Unbind() const = 0;
+        // Makes the window's (or pbuffer's) own framebuffer the target.
+        virtual void BindScreen() const = 0;
         // Presents the frame drawn into the context's window (on the thread
         // that has the context current).
         virtual void Present() const = 0;
@@ -37,16 +40,17 @@ public:
     };
 
     explicit RenderWorker(const Context& context);
-    // Waits for the job in flight and stops the thread; the context is left
-    // current on the calling thread.
+    // Claims the context and stops the thread.
     ~RenderWorker();
 
     RenderWorker(const RenderWorker&) = delete;
     RenderWorker& operator=(const RenderWorker&) = delete;
 
     // Hands job to the worker and returns at once; job must live until the
-    // next Claim.
+    // next Wait or Claim.
     void Submit(Job& job);
+    // Waits for the job in flight; the worker keeps the context.
+    void Wait();
     // Waits for the job in flight, then makes the context current on the
     // calling thread. Nothing on the worker thread itself.
     void Claim();
@@ -59,6 +63,8 @@ public:
     static void ClaimContext();
 
 private:
+    enum Holder { kClaimer, kWorker, kNobody };
+
     void Loop();
 
     const Context& fContext;
@@ -66,10 +72,9 @@ private:
     std::condition_variable fChanged;
     Job* fJob;
     bool fBusy;
+    bool fReleaseAsked;
     bool fStop;
-    // The context is current on the claiming thread (it was made so, or the
-    // worker has not had it since).
-    bool fClaimed;
+    Holder fHolder;
     std::thread fThread;
 };
 

@@ -96,6 +96,7 @@ public:
 
     void Run() override
     {
+        fContext.BindScreen();
         U64 start = fMeasure ? Vex_GetPreciseAbsoluteTime() : 0;
         fTimeGPU = fBuffer->Execute(fMeasure);
         fTimeCPU = fMeasure ? ElapsedMilliseconds(start) : 0.0f;
@@ -253,7 +254,16 @@ void Renderer::EndFrame()
 
 void Renderer::Swap()
 {
-    ClaimContext();
+    // The frame on the worker must have run; the context comes back here only
+    // for GL work (in steady state there is none, and the worker keeps it).
+    if (fWorker) {
+        const bool glWork = fPendingDestroyQueue.Length() || fCreateQueue.Length() || fUpdateQueue.Length();
+        if (glWork) {
+            fWorker->Claim();
+        } else {
+            fWorker->Wait();
+        }
+    }
     if (fWorkerFrame && fWorkerFrame->fFinished) {
         // The worker's times are those of the frame before.
         fWorkerFrame->fFinished = false;

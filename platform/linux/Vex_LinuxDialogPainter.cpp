@@ -4,6 +4,7 @@
 #include "Vex_LinuxTextBitmap.h"
 
 #include "Vex_Console.h"
+#include "Vex_RenderWorker.h"
 
 #include <GLES2/gl2.h>
 
@@ -77,6 +78,9 @@ LinuxDialogPainter::LinuxDialogPainter()
 
 LinuxDialogPainter::~LinuxDialogPainter()
 {
+    if (!fTexts.empty() || fImageTexture || fProgram) {
+        RenderWorker::ClaimContext();
+    }
     for (auto& entry : fTexts) {
         if (entry.second->texture) {
             glDeleteTextures(1, &entry.second->texture);
@@ -98,6 +102,8 @@ LinuxDialogPainter::TextEntry& LinuxDialogPainter::Text(const std::string& text,
         return *found->second;
     }
     if (fTexts.size() > 64) {
+        // Also reached when a dialog is laid out between frames.
+        RenderWorker::ClaimContext();
         for (auto& entry : fTexts) {
             if (entry.second->texture) {
                 glDeleteTextures(1, &entry.second->texture);

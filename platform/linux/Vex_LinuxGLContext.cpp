@@ -256,6 +256,11 @@ void LinuxGLContext::Bind() const
     }
 }
 
+void LinuxGLContext::BindScreen() const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void LinuxGLContext::Unbind() const
 {
     if (fWindow) {

@@ -38,6 +38,7 @@ public:
     // The render worker's moves of the context, and its present.
     void Bind() const override;
     void Unbind() const override;
+    void BindScreen() const override;
     void Present() const override { Swap(); }
     // Whether the display may execute and present frames on a render worker
     // (playshell --render-thread); on by default.

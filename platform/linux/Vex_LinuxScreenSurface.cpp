@@ -17,7 +17,7 @@ namespace Vex {
 void LinuxScreenSurface::SetCurrent() const
 {
     fContext.MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    fContext.BindScreen();
 }
 
 LinuxScreenSurface::LinuxScreenSurface(const LinuxGLContext& context, float pointScale, LinuxDialogs* dialogs)

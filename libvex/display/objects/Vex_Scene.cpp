@@ -130,7 +130,9 @@ void Scene::Render(Renderer& renderer, PlatformSurface& surface, ProfilingState*
         fIsValid = renderer.GetTimeDependencyCount() == 0;
         Mark(profiling, "Scene: Issue Draw Commands");
 
-        surface.SetCurrent();
+        if (!renderer.HasWorker()) {
+            surface.SetCurrent();
+        }
         renderer.Swap();
         Mark(profiling, "Scene: Swap");
         if (renderer.CanRenderOnWorker() && surface.BeginWorkerFlush()) {
@@ -138,6 +140,7 @@ void Scene::Render(Renderer& renderer, PlatformSurface& surface, ProfilingState*
             renderer.RenderOnWorker();
             Mark(profiling, "Scene: Render On Worker");
         } else {
+            surface.SetCurrent();
             renderer.Render();
             Mark(profiling, "Scene: Process Render Commands");
             surface.Flush();

@@ -46,7 +46,9 @@ public:
             ++fConflicts;
         }
         fOwner = std::this_thread::get_id();
+        ++fBinds;
     }
+    void BindScreen() const override {}
     void Unbind() const override
     {
         std::lock_guard<std::mutex> lock(fMutex);
@@ -76,10 +78,16 @@ public:
         std::lock_guard<std::mutex> lock(fMutex);
         return fPresents;
     }
+    int Binds() const
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        return fBinds;
+    }
 
 private:
     mutable std::mutex fMutex;
     mutable std::thread::id fOwner = std::this_thread::get_id();
+    mutable int fBinds = 0;
     mutable int fConflicts = 0;
     mutable int fPresents = 0;
 };
@@ -139,6 +147,30 @@ TEST(RenderWorkerHandOff, ContextMovesToTheJobAndBackOnClaim)
     EXPECT_EQ(0, context.Conflicts());
 }
 
+TEST(RenderWorkerHandOff, WaitingLeavesTheContextWithTheWorker)
+{
+    FakeContext context;
+    CountingJob job(context);
+    RenderWorker worker(context);
+    for (int i = 1; i <= 20; ++i) {
+        job.input = i;
+        worker.Submit(job);
+        worker.Wait();
+        EXPECT_EQ(2 * i, job.output);
+        EXPECT_TRUE(job.hadContext) << "frame " << i;
+        EXPECT_EQ(job.ranOn, context.Owner()) << "frame " << i;
+    }
+    // Made current once for all twenty jobs.
+    EXPECT_EQ(1, context.Binds());
+    worker.Claim();
+    EXPECT_EQ(std::this_thread::get_id(), context.Owner());
+    worker.Submit(job);
+    worker.Wait();
+    EXPECT_EQ(job.ranOn, context.Owner());
+    EXPECT_EQ(3, context.Binds());
+    EXPECT_EQ(0, context.Conflicts());
+}
+
 TEST(RenderWorkerHandOff, EndingWaitsForTheJobInFlight)
 {
     FakeContext context;
@@ -166,16 +198,18 @@ class GatedContext : public RenderWorker::Context {
 public:
     explicit GatedContext(const RenderWorker::Context& inner) : fInner(inner), fMain(std::this_thread::get_id()) {}
 
-    void Bind() const override
+    void Bind() const override { fInner.Bind(); }
+    void Unbind() const override { fInner.Unbind(); }
+    // The start of each job on the worker.
+    void BindScreen() const override
     {
         if (std::this_thread::get_id() != fMain) {
             std::unique_lock<std::mutex> lock(fMutex);
             fChanged.wait(lock, [this]() { return fPermits > 0; });
             --fPermits;
         }
-        fInner.Bind();
+        fInner.BindScreen();
     }
-    void Unbind() const override { fInner.Unbind(); }
     void Present() const override
     {
         fInner.Present();
