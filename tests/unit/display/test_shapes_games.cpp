@@ -141,3 +141,24 @@ TEST(ShapesGames, AScreenshotThatCannotBeWrittenFailsTheRun)
     EXPECT_EQ(2, status) << output;
     EXPECT_NE(std::string::npos, output.find("--screenshot needs a file")) << output;
 }
+
+// The default draws each frame on the render thread (the tests above); off
+// draws on the main thread, with the same last frame.
+TEST(ShapesGames, RenderThreadOffShowsTheSameLastFrame)
+{
+    const std::string path = OutputPath("sequential.png");
+    std::string output;
+    int status = RunProgram({kPlayshell, "--headless", "--fixed-step", "--frames", "4", "--size", "64x64",
+                             "--render-thread", "off", "--data",
+                             std::string(PLAYSHELL_BINARY_DIR) + "/tests/shapes-data", "--screenshot", path, kGame},
+                            false, output);
+    ASSERT_EQ(0, status) << output;
+    Image image;
+    ASSERT_TRUE(ReadPng(path, image)) << output;
+    ExpectScene(image);
+
+    output.clear();
+    status = RunProgram({kPlayshell, "--headless", "--render-thread", "sometimes", kGame}, false, output);
+    EXPECT_EQ(2, status) << output;
+    EXPECT_NE(std::string::npos, output.find("--render-thread needs on or off")) << output;
+}
