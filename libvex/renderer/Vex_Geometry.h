@@ -3,6 +3,7 @@
 
 #include "Vex_Array.h"
 #include "Vex_CPUResource.h"
+#include "Vex_Matrix.h"
 
 namespace Vex {
 
@@ -32,6 +33,26 @@ public:
         void Set(float x, float y, float u, float v, const U8* color, const float* userData);
 
         static void SetColor4ub(U32 count, Vertex* vertices, U8 r, U8 g, U8 b, U8 a);
+        // Writes x, y (through m: Matrix::Apply's arithmetic) and z = 0 of count vertices.
+        static void WritePositions(Vertex* out, const Vertex2* in, U32 count, const Matrix& m)
+        {
+            if (m.IsIdentity()) {
+                for (U32 i = 0; i < count; ++i) {
+                    out[i].x = in[i].x;
+                    out[i].y = in[i].y;
+                    out[i].z = 0.0f;
+                }
+                return;
+            }
+            const Real ma = m.a, mb = m.b, mtx = m.tx, mc = m.c, md = m.d, mty = m.ty;
+            for (U32 i = 0; i < count; ++i) {
+                const Real x = in[i].x;
+                const Real y = in[i].y;
+                out[i].x = ma * x + mb * y + mtx;
+                out[i].y = mc * x + md * y + mty;
+                out[i].z = 0.0f;
+            }
+        }
         static void SetColor(U32 count, Vertex* vertices, float r, float g, float b, float a);
     };
 

@@ -661,7 +661,7 @@ bool Renderer::IsBatchedQuad(const Geometry* geometry) const
         && geometry->GetVerticesUsed() == 4;
 }
 
-void Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
+Geometry::Vertex* Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
 {
     U32 used = fCurrentGeometry->GetVerticesUsed();
     Geometry::Vertex* destination = fCurrentGeometry->GetVertexData() + used;
@@ -674,9 +674,26 @@ void Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
     fBatchedThisFrame += needed;
     fCurrentGeometry->SetVerticesUsed(used + needed);
     fBatchQuads = asQuad;
+    return destination;
 }
 
-bool Renderer::AppendQuadInSameState(const RenderData* data)
+bool Renderer::InsertMovedQuad(const RenderData* data, const Matrix& srcToDst, const Vertex2* positions)
+{
+    if (!data->fGeometry || !data->fProgram || !CanAppendQuadInSameState(data)) {
+        return false;
+    }
+    const U32 k = fRenderDataCount++;
+    if (k > fMaxRenderDataCount) {
+        return true;
+    }
+    fPrevious.fGeometry = data->fGeometry;
+    Geometry::Vertex* out = AppendToBatch(data->fGeometry, 4, true);
+    Geometry::Vertex::WritePositions(out, positions, 4, srcToDst);
+    ++fInsertionLimit;
+    return true;
+}
+
+bool Renderer::CanAppendQuadInSameState(const RenderData* data) const
 {
     // The common case of a sprite scene, decided without the general path's
     // state comparisons: a plain quad (no masks, no user uniforms, one fill
@@ -705,12 +722,7 @@ bool Renderer::AppendQuadInSameState(const RenderData* data)
     }
     const U32 used = fCurrentGeometry->GetVerticesUsed();
     const U32 end = used + 4;
-    if ((used & 3u) || end > fCurrentGeometry->GetVerticesAllocated() || end > kMaxBatchVertices) {
-        return false;
-    }
-    fPrevious.fGeometry = data->fGeometry;
-    AppendToBatch(geometry, 4, true);
-    return true;
+    return (used & 3u) == 0 && end <= fCurrentGeometry->GetVerticesAllocated() && end <= kMaxBatchVertices;
 }
 
 void Renderer::ExpandQuadRun()
@@ -776,7 +788,9 @@ void Renderer::Insert(const RenderData* data)
     if (!geometry || !data->fProgram) {
         return;
     }
-    if (AppendQuadInSameState(data)) {
+    if (CanAppendQuadInSameState(data)) {
+        fPrevious.fGeometry = geometry;
+        AppendToBatch(geometry, 4, true);
         ++fInsertionLimit;
         return;
     }

@@ -120,6 +120,12 @@ public:
     void ClaimContext();
 
     void Insert(const RenderData* data);
+    // Inserts a four-vertex strip whose stage-space positions are not in its
+    // geometry: positions (object space) go through srcToDst straight into
+    // the batch, the rest of each vertex comes from the geometry. Only when
+    // it joins the run of quads of its own state; false (nothing done)
+    // otherwise.
+    bool InsertMovedQuad(const RenderData* data, const Matrix& srcToDst, const Vertex2* positions);
 
     void QueueCreate(CPUResource* resource);
     void QueueUpdate(CPUResource* resource);
@@ -197,10 +203,12 @@ private:
     U32 NeededVertexCount(const Geometry* geometry, bool asQuad) const;
     bool IsBatchedQuad(const Geometry* geometry) const;
     // Copies a geometry to the end of the batch draw being recorded.
-    void AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad);
-    // Appends a plain quad to the run of quads of its own state; false when
-    // the general path must decide.
-    bool AppendQuadInSameState(const RenderData* data);
+    // Copies a geometry's vertices into the batch; returns where they went.
+    Geometry::Vertex* AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad);
+    // Whether a plain quad (no masks, no user uniforms, one fill texture)
+    // joins the run of quads of its own state as it is, without the general
+    // path's state comparisons.
+    bool CanAppendQuadInSameState(const RenderData* data) const;
     // Rewrites the batch draw's quads in place as a triangle list (six
     // vertices each) so that other triangles may join it.
     void ExpandQuadRun();

@@ -122,6 +122,16 @@ void Shader::Draw(Renderer& renderer, const RenderData& data)
     renderer.Insert(&data);
 }
 
+bool Shader::DrawMovedQuad(Renderer& renderer, const RenderData& data, const Matrix& srcToDst,
+    const Vertex2* positions)
+{
+    if (!IsSinglePass() || !renderer.InsertMovedQuad(&data, srcToDst, positions)) {
+        return false;
+    }
+    renderer.TallyTimeDependency(UsesTime());
+    return true;
+}
+
 void Shader::Log(const char* prefix, bool) const
 {
     Vex_Printf("%sShader::Log(%p)::(Effect:%s)\n", prefix ? prefix : "", (const void*)this,

@@ -21,6 +21,7 @@ namespace Vex {
 class FrameBufferObject;
 class Geometry;
 class LuaUserdataProxy;
+class Matrix;
 class Paint;
 class Renderer;
 class ShaderData;
@@ -28,6 +29,7 @@ class ShaderResource;
 class Texture;
 class TextureVolatile;
 struct RenderData;
+struct Vertex2;
 
 // The texture a pass renders into.
 struct ShaderPassSize {
@@ -52,6 +54,11 @@ public:
     virtual void Prepare(RenderData& data, int width, int height, int programMode);
     // Renders the passes, then inserts the draw.
     virtual void Draw(Renderer& renderer, const RenderData& data);
+    // Draw for a quad whose positions are owed (Renderer::InsertMovedQuad);
+    // false when it cannot, and then nothing was drawn.
+    bool DrawMovedQuad(Renderer& renderer, const RenderData& data, const Matrix& srcToDst, const Vertex2* positions);
+    // Whether Draw inserts the draw alone (no passes rendered first).
+    virtual bool IsSinglePass() const { return true; }
     virtual void Log(const char* prefix, bool isLast) const;
     void Log() const { Log("", false); }
     virtual void UpdateUniforms(RenderData& data) const;
@@ -104,6 +111,7 @@ public:
     Shader* Clone(Vex_Allocator* allocator) const override;
     void Prepare(RenderData& data, int width, int height, int programMode) override;
     void Draw(Renderer& renderer, const RenderData& data) override;
+    bool IsSinglePass() const override { return !(fQuad && HasChildren()); }
     void Log(const char* prefix, bool isLast) const override;
     void PreparePass(const ShaderPassSize& size, const RenderData& draw) override;
     void RenderToTexture(Renderer& renderer, Geometry& quad) override;

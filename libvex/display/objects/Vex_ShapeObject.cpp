@@ -89,7 +89,13 @@ void ShapeObject::Prepare(const Display& display)
         ClearDirty(DirtyPaint);
     }
     if (IsDirty(DirtyGeometry | DirtyPlacement)) {
-        fPath->Update(fFillData, GetSrcToDstMatrix());
+        // A plain quad that only moved writes its vertices into the batch
+        // when drawn.
+        const bool moveOnly = !IsDirty(DirtyGeometry | DirtyPaint | DirtyProgram) && fFillShader
+            && fFillShader->IsSinglePass() && GetShapePath().DeferFillPositions();
+        if (!moveOnly) {
+            fPath->Update(fFillData, GetSrcToDstMatrix());
+        }
         ClearDirty(DirtyGeometry | DirtyPlacement);
     }
     if (IsDirty(DirtyColor)) {
@@ -143,7 +149,13 @@ void ShapeObject::Draw(Renderer& renderer) const
     }
     fPath->UpdateResources(renderer);
     if (fPath->IsFillVisible() && fFillData.fProgram && fFillShader) {
-        fFillShader->Draw(renderer, fFillData);
+        const ShapePath& path = GetShapePath();
+        if (!path.IsFillPositionsOwed()
+            || !fFillShader->DrawMovedQuad(renderer, fFillData, GetSrcToDstMatrix(),
+                path.GetFillSource().vertices.ReadAccess())) {
+            path.GetFillGeometry();
+            fFillShader->Draw(renderer, fFillData);
+        }
     }
     if (fStrokeDraw && fPath->IsStrokeVisible() && fStrokeDraw->data.fProgram && fStrokeDraw->shader) {
         fStrokeDraw->shader->Draw(renderer, fStrokeDraw->data);

@@ -77,25 +77,7 @@ bool DisplayPath::UpdateGeometry(Geometry& destination, const VertexCache& sourc
     const bool writePositions = (mask & kVerticesMask) != 0;
     const bool writeTexture = (mask & kTexVerticesMask) != 0 && (U32)source.texVertices.Length() >= n;
     if (v && writePositions) {
-        const Vertex2* p = source.vertices.ReadAccess();
-        if (srcToDst.IsIdentity()) {
-            for (U32 i = 0; i < n; ++i) {
-                v[i].x = p[i].x;
-                v[i].y = p[i].y;
-                v[i].z = 0.0f;
-            }
-        } else {
-            // Matrix::Apply's arithmetic, with the coefficients read once.
-            const Real a = srcToDst.a, b = srcToDst.b, tx = srcToDst.tx;
-            const Real c = srcToDst.c, d = srcToDst.d, ty = srcToDst.ty;
-            for (U32 i = 0; i < n; ++i) {
-                const Real x = p[i].x;
-                const Real y = p[i].y;
-                v[i].x = a * x + b * y + tx;
-                v[i].y = c * x + d * y + ty;
-                v[i].z = 0.0f;
-            }
-        }
+        Geometry::Vertex::WritePositions(v, source.vertices.ReadAccess(), n, srcToDst);
     }
     if (v && writeTexture) {
         const Vertex2* t = source.texVertices.ReadAccess();

@@ -118,6 +118,10 @@ public:
         kFillSourceTexture = 0x80,
         kFillIndices = 0x100,
         kFillSourceIndices = 0x200,
+        // The fill's stage-space positions are not in its geometry: a quad
+        // that only moved is written straight into the batch when drawn, and
+        // anything reading the geometry writes them first.
+        kFillPositionsOwed = 0x400,
     };
 
     ClosedPath();

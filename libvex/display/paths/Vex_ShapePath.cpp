@@ -158,10 +158,44 @@ void ShapePath::CalculateUV(Array<Vertex2>& out) const
     ComputeFillTexture(out);
 }
 
+Geometry* ShapePath::GetFillGeometry() const
+{
+    if (IsDirty(kFillPositionsOwed)) {
+        ShapePath* self = const_cast<ShapePath*>(this);
+        self->ClearDirty(kFillPositionsOwed);
+        if (fObserver && fFillGeometry->GetVerticesAllocated() >= (U32)fFillSource.vertices.Length()) {
+            Geometry::Vertex::WritePositions(fFillGeometry->GetVertexData(), fFillSource.vertices.ReadAccess(),
+                (U32)fFillSource.vertices.Length(), fObserver->GetSrcToDstMatrix());
+        }
+    }
+    return fFillGeometry;
+}
+
+bool ShapePath::DeferFillPositions()
+{
+    const U16 allowed = kFill | kStroke | kFillPositionsOwed;
+    if (!fFill || fStroke || (GetDirtyFlags() & (U16)~allowed) != 0 || !IsDirty(kFill | kFillPositionsOwed)
+        || fFill->IsDirty(Paint::PaintDirtyTextureTransform)) {
+        return false;
+    }
+    if (fFillGeometry->GetPrimitiveType() != Geometry::kTriangleStrip || fFillSource.vertices.Length() != 4
+        || fFillGeometry->GetVerticesUsed() != 4 || fFillGeometry->GetVerticesAllocated() < 4
+        || fFillGeometry->GetStoredOnGPU()) {
+        return false;
+    }
+    ClearDirty(kFill | kStroke);
+    Invalidate(kFillPositionsOwed);
+    return true;
+}
+
 void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
 {
     if (!fFill) {
         return;
+    }
+    if (IsDirty(kFillPositionsOwed)) {
+        ClearDirty(kFillPositionsOwed);
+        Invalidate(kFill);
     }
     const bool textured = fFill->IsTexturedPaint();
     if (IsDirty(kFillSource)) {
@@ -268,6 +302,7 @@ void ShapePath::UpdateResources(Renderer& renderer) const
 
 void ShapePath::Translate(Real dx, Real dy)
 {
+    GetFillGeometry();
     ClosedPath::Translate(dx, dy);
     Geometry* geometries[2] = {fFillGeometry, fStroke && fStrokeParts ? fStrokeParts->geometry : nullptr};
     for (Geometry* geometry : geometries) {

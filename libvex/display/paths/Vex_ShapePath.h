@@ -47,7 +47,13 @@ public:
     U32 GetStrokeVertexCount() const;
 
     TesselatorShape* GetTesselator() const { return fTesselator; }
-    Geometry* GetFillGeometry() const { return fFillGeometry; }
+    // The fill geometry, its positions written when they are owed.
+    Geometry* GetFillGeometry() const;
+    // After a move alone: leaves the fill's positions owed when the fill is a
+    // plain four-vertex strip with nothing else to update (no stroke, no new
+    // outline, texture or indices); true when it did.
+    bool DeferFillPositions();
+    bool IsFillPositionsOwed() const { return IsDirty(kFillPositionsOwed); }
     // The stroke's geometry and source are made on first use: most shapes
     // never have a stroke.
     Geometry* GetStrokeGeometry() const { return StrokeParts().geometry; }

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(DisplayLuaGames, DisplayGameTest,
                                            "display_hit_alpha", "display_focus", "display_remove_in_touch",
                                            "display_input", "display_color_sample", "display_snapshots",
                                            "display_capture", "display_last_change", "display_move_changes",
-                                           "display_frames_churn"),
+                                           "display_frames_churn", "display_move_touch"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
