@@ -60,6 +60,9 @@ public:
     // quads of four vertices, each the strip (0, 1, 2), (2, 1, 3); offset and
     // count are multiples of four, offset + count at most 65536.
     virtual void DrawQuadBatch(U32 offset, U32 count) = 0;
+    // Quads of compact vertices (CompactVertex) of the bound geometry, the
+    // first at byteOffset in its vertex data.
+    virtual void DrawCompactQuadBatch(U32 byteOffset, U32 count) = 0;
     virtual S32 GetCachedParam(S32 param) = 0;
     // Runs the recorded stream, then empties it. Returns the GPU time (0).
     virtual float Execute(bool measureGPU) = 0;

@@ -107,6 +107,17 @@ private:
 
 static_assert(sizeof(Geometry::Vertex) == 44, "the vertex layout is 44 bytes");
 
+// The batch's vertex for runs of quads whose program reads only the position,
+// the first two texture coordinates and the colour: 20 bytes instead of 44
+// (the other attributes then read their constant values).
+struct CompactVertex {
+    float x, y;
+    float u, v;
+    U8 rs, gs, bs, as;
+};
+
+static_assert(sizeof(CompactVertex) == 20, "the compact vertex layout is 20 bytes");
+
 // Power-of-two sized batch geometries, reused every frame: a frame's draws
 // read client-side vertices when they are issued, so the geometries of the
 // frame just rendered are free again at Swap. Geometries a bucket has not

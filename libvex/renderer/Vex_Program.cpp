@@ -34,7 +34,8 @@ Program::Program(Vex_Allocator* allocator)
       fVertexShellNumLines(0),
       fFragmentShellNumLines(0),
       fShaderResource(nullptr),
-      fCompilerVerbose(false)
+      fCompilerVerbose(false),
+      fReadsCompactVertices(false)
 {
 }
 

@@ -60,6 +60,10 @@ public:
 
     bool IsCompilerVerbose() const { return fCompilerVerbose; }
     void SetCompilerVerbose(bool value) { fCompilerVerbose = value; }
+    // Whether the program reads only a_Position, a_TexCoord.xy and
+    // a_ColorScale: its quads are batched as compact vertices.
+    bool ReadsCompactVertices() const { return fReadsCompactVertices; }
+    void SetReadsCompactVertices(bool value) { fReadsCompactVertices = value; }
 
 private:
     static void Replace(char*& field, const char* source);
@@ -71,6 +75,7 @@ private:
     U32 fFragmentShellNumLines;
     ShaderResource* fShaderResource;
     bool fCompilerVerbose;
+    bool fReadsCompactVertices;
 };
 
 struct ProgramHeader {

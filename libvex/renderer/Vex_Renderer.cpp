@@ -160,6 +160,8 @@ Renderer::Renderer(Vex_Allocator* allocator)
       fCachedVertexCount(0),
       fPreviousPrimitiveType(Geometry::kTriangleStrip),
       fBatchQuads(false),
+      fBatchCompact(false),
+      fNextRunCompact(false),
       fCurrentGeometry(nullptr),
       fBatchDemand(0),
       fBatchedThisFrame(0),
@@ -227,6 +229,7 @@ void Renderer::BeginFrame(float totalTime, float deltaTime, float xContentScale,
     fStatistics = Statistics();
     fPreviousPrimitiveType = Geometry::kTriangleStrip;
     fBatchQuads = false;
+    fBatchCompact = false;
     fRenderDataCount = 0;
 
     fStartTime = fStatisticsEnabled ? Vex_GetPreciseAbsoluteTime() : 0;
@@ -661,20 +664,95 @@ bool Renderer::IsBatchedQuad(const Geometry* geometry) const
         && geometry->GetVerticesUsed() == 4;
 }
 
-Geometry::Vertex* Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
+namespace {
+
+// The 44-byte slots that count compact vertices take.
+inline U32 CompactSlots(U32 count)
 {
-    U32 used = fCurrentGeometry->GetVerticesUsed();
-    Geometry::Vertex* destination = fCurrentGeometry->GetVertexData() + used;
+    return (count * U32(sizeof(CompactVertex)) + U32(sizeof(Geometry::Vertex)) - 1) / U32(sizeof(Geometry::Vertex));
+}
+
+inline CompactVertex* CompactRun(Geometry& geometry, U32 slot)
+{
+    return reinterpret_cast<CompactVertex*>(geometry.GetVertexData() + slot);
+}
+
+} // namespace
+
+void Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
+{
     if (asQuad) {
-        memcpy(destination, geometry->GetVertexData(), 4 * sizeof(Geometry::Vertex));
-    } else {
-        CopyVertexData(geometry, destination);
+        AppendQuad(geometry, nullptr, nullptr);
+        return;
     }
+    U32 used = fCurrentGeometry->GetVerticesUsed();
+    CopyVertexData(geometry, fCurrentGeometry->GetVertexData() + used);
     fVertexCount += needed;
     fBatchedThisFrame += needed;
     fCurrentGeometry->SetVerticesUsed(used + needed);
-    fBatchQuads = asQuad;
-    return destination;
+    fBatchQuads = false;
+    fBatchCompact = false;
+}
+
+void Renderer::AppendQuad(const Geometry* geometry, const Matrix* srcToDst, const Vertex2* positions)
+{
+    const U32 used = fCurrentGeometry->GetVerticesUsed();
+    if (fVertexCount == 0) {
+        fBatchCompact = fNextRunCompact;
+        fVertexOffset = used;
+    }
+    const Geometry::Vertex* in = geometry->GetVertexData();
+    U32 end;
+    if (fBatchCompact) {
+        CompactVertex* out = CompactRun(*fCurrentGeometry, fVertexOffset) + fVertexCount;
+        for (U32 i = 0; i < 4; ++i) {
+            out[i].x = in[i].x;
+            out[i].y = in[i].y;
+            out[i].u = in[i].u;
+            out[i].v = in[i].v;
+            out[i].rs = in[i].rs;
+            out[i].gs = in[i].gs;
+            out[i].bs = in[i].bs;
+            out[i].as = in[i].as;
+        }
+        if (positions) {
+            Geometry::Vertex placed[4];
+            Geometry::Vertex::WritePositions(placed, positions, 4, *srcToDst);
+            for (U32 i = 0; i < 4; ++i) {
+                out[i].x = placed[i].x;
+                out[i].y = placed[i].y;
+            }
+        }
+        end = fVertexOffset + CompactSlots(fVertexCount + 4);
+    } else {
+        Geometry::Vertex* out = fCurrentGeometry->GetVertexData() + used;
+        memcpy(out, in, 4 * sizeof(Geometry::Vertex));
+        if (positions) {
+            Geometry::Vertex::WritePositions(out, positions, 4, *srcToDst);
+        }
+        end = used + 4;
+    }
+    fVertexCount += 4;
+    fBatchedThisFrame += end - used;
+    fCurrentGeometry->SetVerticesUsed(end);
+    fBatchQuads = true;
+}
+
+U32 Renderer::RunEnd() const
+{
+    return fVertexOffset + (fBatchCompact ? CompactSlots(fVertexCount) : fVertexCount);
+}
+
+bool Renderer::QuadFits() const
+{
+    const U32 used = fCurrentGeometry->GetVerticesUsed();
+    if (fBatchCompact) {
+        // Indices count from the run's first vertex.
+        return fVertexOffset + CompactSlots(fVertexCount + 4) <= fCurrentGeometry->GetVerticesAllocated()
+            && fVertexCount + 4 <= kMaxBatchVertices;
+    }
+    const U32 end = used + 4;
+    return (used & 3u) == 0 && end <= fCurrentGeometry->GetVerticesAllocated() && end <= kMaxBatchVertices;
 }
 
 bool Renderer::InsertMovedQuad(const RenderData* data, const Matrix& srcToDst, const Vertex2* positions)
@@ -682,13 +760,13 @@ bool Renderer::InsertMovedQuad(const RenderData* data, const Matrix& srcToDst, c
     if (!data->fGeometry || !data->fProgram || !CanAppendQuadInSameState(data)) {
         return false;
     }
+    fNextRunCompact = data->fProgram->ReadsCompactVertices();
     const U32 k = fRenderDataCount++;
     if (k > fMaxRenderDataCount) {
         return true;
     }
     fPrevious.fGeometry = data->fGeometry;
-    Geometry::Vertex* out = AppendToBatch(data->fGeometry, 4, true);
-    Geometry::Vertex::WritePositions(out, positions, 4, srcToDst);
+    AppendQuad(data->fGeometry, &srcToDst, positions);
     ++fInsertionLimit;
     return true;
 }
@@ -720,9 +798,7 @@ bool Renderer::CanAppendQuadInSameState(const RenderData* data) const
     if (fPrevious.fGeometry && fPrevious.fGeometry->GetStoredOnGPU()) {
         return false;
     }
-    const U32 used = fCurrentGeometry->GetVerticesUsed();
-    const U32 end = used + 4;
-    return (used & 3u) == 0 && end <= fCurrentGeometry->GetVerticesAllocated() && end <= kMaxBatchVertices;
+    return QuadFits();
 }
 
 void Renderer::ExpandQuadRun()
@@ -731,6 +807,42 @@ void Renderer::ExpandQuadRun()
     // its own four (read first) and every later quad's began.
     Geometry::Vertex* run = fCurrentGeometry->GetVertexData() + fVertexOffset;
     const U32 quads = fVertexCount / 4;
+    if (fBatchCompact) {
+        // The program reads nothing the compact vertices dropped: the full
+        // vertices take the constant values of the compact draw.
+        const CompactVertex* in = CompactRun(*fCurrentGeometry, fVertexOffset);
+        const U32 before = fCurrentGeometry->GetVerticesUsed();
+        for (U32 q = quads; q-- > 0;) {
+            Geometry::Vertex v[4];
+            for (U32 i = 0; i < 4; ++i) {
+                const CompactVertex c = in[4 * q + i];
+                v[i].Zero();
+                v[i].x = c.x;
+                v[i].y = c.y;
+                v[i].u = c.u;
+                v[i].v = c.v;
+                v[i].q = 1.0f;
+                v[i].rs = c.rs;
+                v[i].gs = c.gs;
+                v[i].bs = c.bs;
+                v[i].as = c.as;
+                v[i].uw = 1.0f;
+            }
+            Geometry::Vertex* out = run + 6 * q;
+            out[0] = v[0];
+            out[1] = v[1];
+            out[2] = v[2];
+            out[3] = v[2];
+            out[4] = v[1];
+            out[5] = v[3];
+        }
+        fCurrentGeometry->SetVerticesUsed(fVertexOffset + 6 * quads);
+        fBatchedThisFrame += fVertexOffset + 6 * quads - before;
+        fVertexCount = 6 * quads;
+        fBatchQuads = false;
+        fBatchCompact = false;
+        return;
+    }
     for (U32 q = quads; q-- > 0;) {
         const Geometry::Vertex v0 = run[4 * q], v1 = run[4 * q + 1], v2 = run[4 * q + 2], v3 = run[4 * q + 3];
         Geometry::Vertex* out = run + 6 * q;
@@ -788,6 +900,7 @@ void Renderer::Insert(const RenderData* data)
     if (!geometry || !data->fProgram) {
         return;
     }
+    fNextRunCompact = !fWireframeEnabled && data->fProgram->ReadsCompactVertices();
     if (CanAppendQuadInSameState(data)) {
         fPrevious.fGeometry = geometry;
         AppendToBatch(geometry, 4, true);
@@ -841,11 +954,21 @@ void Renderer::Insert(const RenderData* data)
             const bool asQuad = isQuad && (fBatchQuads || fVertexCount == 0);
             const U32 needed = NeededVertexCount(geometry, asQuad);
             const U32 used = fCurrentGeometry->GetVerticesUsed();
-            const U32 grow = fBatchQuads && !asQuad ? fVertexCount / 2 : 0;
-            const U32 end = used + grow + needed;
-            if (end <= fCurrentGeometry->GetVerticesAllocated() && (!asQuad || end <= kMaxBatchVertices)
-                && (!grow || fVertexOffset + fVertexCount == used) && (!asQuad || (used & 3u) == 0)) {
-                if (grow) {
+            const U32 allocated = fCurrentGeometry->GetVerticesAllocated();
+            // Other triangles joining a run of quads turn it into a triangle
+            // list of six vertices a quad first.
+            const bool expand = fBatchQuads && !asQuad && fVertexCount > 0;
+            bool fits;
+            if (asQuad && fBatchQuads && fVertexCount > 0) {
+                fits = QuadFits();
+            } else if (asQuad) {
+                fits = used + 4 <= allocated && used + 4 <= kMaxBatchVertices && (used & 3u) == 0;
+            } else {
+                const U32 end = expand ? fVertexOffset + fVertexCount / 2 * 3 + needed : used + needed;
+                fits = end <= allocated && (!expand || RunEnd() == used);
+            }
+            if (fits) {
+                if (expand) {
                     ExpandQuadRun();
                 }
                 AppendToBatch(geometry, needed, asQuad);
@@ -902,6 +1025,7 @@ void Renderer::Insert(const RenderData* data)
         fIndexCount = geometry->GetIndicesUsed();
         fPreviousPrimitiveType = geometry->GetPrimitiveType();
         fBatchQuads = false;
+        fBatchCompact = false;
     }
 
     ++fInsertionLimit;
@@ -997,9 +1121,11 @@ void Renderer::Insert(const RenderData* data)
 void Renderer::UpdateBatch(bool keep, bool previousOnGPU, U32 vertexCount)
 {
     CheckAndInsertDrawCommand();
+    const U32 runEnd = RunEnd();
+    fBatchCompact = false;
 
     if (!previousOnGPU || fWireframeEnabled) {
-        fVertexOffset += fVertexCount;
+        fVertexOffset = runEnd;
         fVertexCount = 0;
         fIndexCount = 0;
         if (keep) {
@@ -1052,6 +1178,8 @@ void Renderer::CheckAndInsertDrawCommand()
     }
     if (fPreviousPrimitiveType == Geometry::kIndexedTriangles) {
         fBackCommandBuffer->DrawIndexed(fIndexOffset, fIndexCount, fPreviousPrimitiveType);
+    } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuads && fBatchCompact) {
+        fBackCommandBuffer->DrawCompactQuadBatch(fVertexOffset * U32(sizeof(Geometry::Vertex)), fVertexCount);
     } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuads) {
         fBackCommandBuffer->DrawQuadBatch(fVertexOffset, fVertexCount);
     } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBoundGeometry == fCurrentGeometry

@@ -203,8 +203,15 @@ private:
     U32 NeededVertexCount(const Geometry* geometry, bool asQuad) const;
     bool IsBatchedQuad(const Geometry* geometry) const;
     // Copies a geometry to the end of the batch draw being recorded.
-    // Copies a geometry's vertices into the batch; returns where they went.
-    Geometry::Vertex* AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad);
+    // Copies a geometry's vertices into the batch.
+    void AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad);
+    // Appends a four-vertex strip to the run of quads, its positions
+    // (object space) through srcToDst when given.
+    void AppendQuad(const Geometry* geometry, const Matrix* srcToDst, const Vertex2* positions);
+    // The slot (44-byte vertex) after the run being batched.
+    U32 RunEnd() const;
+    // Whether one more quad fits the run of quads.
+    bool QuadFits() const;
     // Whether a plain quad (no masks, no user uniforms, one fill texture)
     // joins the run of quads of its own state as it is, without the general
     // path's state comparisons.
@@ -270,6 +277,11 @@ private:
     // The batch draw being recorded holds four-vertex quads (drawn through the
     // quad indices) rather than a triangle list.
     bool fBatchQuads;
+    // The run of quads is held as compact vertices (its program reads only
+    // what they carry); its vertices then take fewer 44-byte slots.
+    bool fBatchCompact;
+    // Whether a run of quads started now would be compact.
+    bool fNextRunCompact;
     Geometry* fCurrentGeometry;
     // Vertices batched last frame and so far this frame: a new batch geometry
     // is sized for what the frame is expected to still need.

@@ -238,6 +238,11 @@ void ShaderFactory::LoadDefaults()
 
     SharedPtr<ShaderResource> resource = NewResource(ShaderTypes::kCategoryDefault, nullptr, nullptr, nullptr);
     fDefaultShader = new Shader(fAllocator, resource, nullptr);
+    // The default kernel reads no vertex user data; its projective-mode
+    // program reads the third texture coordinate.
+    if (Program* program = resource.NotNull() ? resource->GetProgram(ShaderResource::kDefault) : nullptr) {
+        program->SetReadsCompactVertices(true);
+    }
 }
 
 Program* ShaderFactory::NewProgram(const char* shellVertex, const char* shellFragment, const char* kernelVertex,

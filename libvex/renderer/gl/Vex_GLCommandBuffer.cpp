@@ -44,6 +44,7 @@ GLCommandBuffer::GLCommandBuffer(Vex_Allocator* allocator)
       fQuadIndices(0),
       fFlushInterval(0),
       fDrawnSinceFlush(0),
+      fExecutedGeometry(nullptr),
       fGPUTime(0.0f),
       fTimeTransform(nullptr)
 {
@@ -282,6 +283,17 @@ void GLCommandBuffer::DrawTriangleBatch(U32 offset, U32 count)
     ++fNumCommands;
 }
 
+void GLCommandBuffer::DrawCompactQuadBatch(U32 byteOffset, U32 count)
+{
+    if (fCurrentProgram) {
+        ApplyUniforms(fCurrentProgram->GetGPUResource());
+    }
+    Write<U32>(kCommandDrawCompactQuadBatch);
+    Write<U32>(byteOffset);
+    Write<U32>(count);
+    ++fNumCommands;
+}
+
 void GLCommandBuffer::DrawQuadBatch(U32 offset, U32 count)
 {
     if (fCurrentProgram) {
@@ -376,6 +388,27 @@ void GLCommandBuffer::DrawThroughQuadIndices(U32 first, U32 count)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
+void GLCommandBuffer::DrawCompactQuads(U32 byteOffset, U32 count)
+{
+    GLGeometry* geometry = fExecutedGeometry;
+    const char* base = geometry ? static_cast<const char*>(geometry->GetClientVertices()) : nullptr;
+    if (!base || count > 65536u) {
+        return;
+    }
+    // The same values reach the program: a_Position and a_TexCoord.xy from
+    // their floats, a_ColorScale from its bytes; a_UserData (which the
+    // program does not read) takes its constant value.
+    const GLsizei stride = sizeof(CompactVertex);
+    base += byteOffset;
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(CompactVertex, x));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(CompactVertex, u));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(CompactVertex, rs));
+    glDisableVertexAttribArray(3);
+    DrawThroughQuadIndices(0, count);
+    glEnableVertexAttribArray(3);
+    geometry->Bind();
+}
+
 void GLCommandBuffer::ApplyUniforms(GPUResource* programObject)
 {
     GLProgram* program = static_cast<GLProgram*>(programObject);
@@ -456,6 +489,7 @@ U32 GLCommandBuffer::ArgumentSize(U32 opcode)
     case kCommandDrawIndexed: return 8;
     case kCommandDrawTriangleBatch: return 8;
     case kCommandDrawQuadBatch: return 8;
+    case kCommandDrawCompactQuadBatch: return 8;
     default:
         if (opcode >= kCommandApplyUniformScalar && opcode <= kCommandApplyUniformMat4) {
             return 4 + 4 * kFloatsForType[opcode - kCommandApplyUniformScalar];
@@ -498,6 +532,7 @@ float GLCommandBuffer::Execute(bool measureGPU)
 {
     fOffset = fBuffer;
     fDrawnSinceFlush = 0;
+    fExecutedGeometry = nullptr;
     for (U32 i = 0; i < fNumCommands; ++i) {
         U32 opcode = Read<U32>();
         switch (opcode) {
@@ -514,6 +549,7 @@ float GLCommandBuffer::Execute(bool measureGPU)
             if (geometry) {
                 geometry->Bind();
             }
+            fExecutedGeometry = geometry;
             break;
         }
         case kCommandBindTexture: {
@@ -574,6 +610,11 @@ float GLCommandBuffer::Execute(bool measureGPU)
         case kCommandDrawQuadBatch: {
             U32 first = Read<U32>(), count = Read<U32>();
             DrawThroughQuadIndices(first, count);
+            break;
+        }
+        case kCommandDrawCompactQuadBatch: {
+            U32 byteOffset = Read<U32>(), count = Read<U32>();
+            DrawCompactQuads(byteOffset, count);
             break;
         }
         case kCommandDrawIndexed: {

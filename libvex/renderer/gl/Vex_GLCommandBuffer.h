@@ -7,6 +7,8 @@
 
 namespace Vex {
 
+class GLGeometry;
+
 class GLProgram;
 class GPUResource;
 struct TimeTransform;
@@ -49,6 +51,7 @@ public:
         kCommandDrawIndexed,
         kCommandDrawTriangleBatch,
         kCommandDrawQuadBatch,
+        kCommandDrawCompactQuadBatch,
 
         kNumCommands
     };
@@ -81,6 +84,7 @@ public:
     void DrawIndexed(U32 offset, U32 count, Geometry::Mode mode) override;
     void DrawTriangleBatch(U32 offset, U32 count) override;
     void DrawQuadBatch(U32 offset, U32 count) override;
+    void DrawCompactQuadBatch(U32 byteOffset, U32 count) override;
     S32 GetCachedParam(S32 param) override;
     float Execute(bool measureGPU) override;
     void InitializeFBO() override;
@@ -117,6 +121,7 @@ private:
     // Indices naming the two triangles (0,1,2 and 2,1,3) of each run of four
     // vertices, for batched quads stored as four vertices each.
     void DrawThroughQuadIndices(U32 first, U32 count);
+    void DrawCompactQuads(U32 byteOffset, U32 count);
     // Binds the static index buffer of this context (made on first use).
     void BindStaticIndices(GLuint& buffer, bool quads);
     // Counts drawn vertices and flushes once the interval is reached, so a
@@ -136,6 +141,8 @@ private:
     GLuint fQuadIndices;
     U32 fFlushInterval;
     U32 fDrawnSinceFlush;
+    // The geometry the last executed bind named.
+    GLGeometry* fExecutedGeometry;
     float fGPUTime;
     TimeTransform* fTimeTransform;
     S32 fCachedQuery[kNumQueryableParams];

@@ -22,6 +22,8 @@ public:
     GLuint GetVertexBufferName() const { return fVBO; }
     GLuint GetIndexBufferName() const { return fIBO; }
     bool UsesBuffers() const { return fUsesBuffers; }
+    // The client-side vertex data drawn from (null when drawn from buffers).
+    const void* GetClientVertices() const { return fUsesBuffers ? nullptr : fPositionStart; }
 
     // Geometry drawn from buffers: stored on the GPU, or indexed (whose indices
     // must come from a buffer).

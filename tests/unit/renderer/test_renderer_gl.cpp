@@ -359,7 +359,8 @@ TEST_F(RendererGL, UploadsAreSkippedWhenAProgramHoldsTheValues)
         if (vextest::IsUniformUpload(ops[i])) {
             ++n;
         } else if (ops[i] == GLCommandBuffer::kCommandDraw || ops[i] == GLCommandBuffer::kCommandDrawTriangleBatch
-                   || ops[i] == GLCommandBuffer::kCommandDrawQuadBatch) {
+                   || ops[i] == GLCommandBuffer::kCommandDrawQuadBatch
+                   || ops[i] == GLCommandBuffer::kCommandDrawCompactQuadBatch) {
             uploads.push_back(n);
             n = 0;
         }
@@ -626,6 +627,98 @@ TEST_F(RendererGL, QuadsAroundALongerStripKeepTheirPlacesInTheBatch)
     EXPECT_EQ(9u, renderer->GetFrameStatistics().fTriangleCount);
     renderer->Render();
     expectPixels("one draw");
+}
+
+TEST_F(RendererGL, QuadsOfTheDefaultProgramAreBatchedCompactWithTheSamePixels)
+{
+    // 2 x 2 texels under three tinted quads (a fraction of the texture each,
+    // so texture coordinates matter), and a textured five-vertex strip.
+    auto* texture = Own(new TextureBitmap(kAlloc, 2, 2, Texture::kRGBA, Texture::kLinear));
+    const U8 texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    memcpy(texture->WriteAccess(), texels, sizeof(texels));
+    Geometry* quads[3] = {Own(NewQuad(kAlloc, 0, 0, 20, 64, 255, 255, 255, 255)),
+        Own(NewQuad(kAlloc, 20, 0, 40, 64, 255, 128, 64, 255)), Own(NewQuad(kAlloc, 40, 3, 61, 50, 90, 200, 255, 200))};
+    for (int q = 0; q < 3; ++q) {
+        Geometry::Vertex* v = quads[q]->GetVertexData();
+        for (int i = 0; i < 4; ++i) {
+            v[i].u = 0.1f + 0.25f * q + 0.3f * (i / 2);
+            v[i].v = 0.2f + 0.5f * (i % 2);
+        }
+    }
+    Geometry* strip = Own(new Geometry(kAlloc, Geometry::kTriangleStrip, 5, 0, false));
+    {
+        std::unique_ptr<Geometry> a(NewQuad(kAlloc, 0, 50, 30, 64, 0, 255, 255, 255));
+        std::unique_ptr<Geometry> b(NewQuad(kAlloc, 30, 50, 60, 64, 0, 255, 255, 255));
+        Geometry::Vertex* v = strip->GetVertexData();
+        v[0] = a->GetVertexData()[0];
+        v[1] = a->GetVertexData()[1];
+        v[2] = b->GetVertexData()[0];
+        v[3] = b->GetVertexData()[1];
+        v[4] = b->GetVertexData()[2];
+        strip->SetVerticesUsed(5);
+    }
+    const U32 compact = GLCommandBuffer::kCommandDrawCompactQuadBatch, full = GLCommandBuffer::kCommandDrawQuadBatch,
+              list = GLCommandBuffer::kCommandDrawTriangleBatch;
+    auto draws = [&]() {
+        Array<U32> ops(kAlloc), offsets(kAlloc);
+        auto* stream = static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer());
+        stream->GetOpcodes(ops, &offsets);
+        std::vector<std::vector<U32>> result;
+        for (S32 i = 0; i < ops.Length(); ++i) {
+            if (ops[i] == compact || ops[i] == full || ops[i] == list) {
+                U32 words[2];
+                memcpy(words, stream->GetBuffer() + offsets[i] + 4, 8);
+                result.push_back({ops[i], words[0], words[1]});
+            }
+        }
+        return result;
+    };
+    auto frame = [&](bool withStrip) {
+        Begin();
+        for (Geometry* quad : quads) {
+            RenderData d = Textured(quad, texture);
+            renderer->Insert(&d);
+        }
+        if (withStrip) {
+            RenderData d = Textured(strip, texture);
+            renderer->Insert(&d);
+        }
+        renderer->EndFrame();
+        renderer->Swap();
+        auto result = draws();
+        renderer->Render();
+        return result;
+    };
+    auto screen = [&]() {
+        std::vector<U8> pixels(64 * 64 * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+
+    Program* program = DefaultProgram();
+    ASSERT_TRUE(program->ReadsCompactVertices());
+    EXPECT_EQ((std::vector<std::vector<U32>>{{compact, 0, 12}}), frame(false));
+    EXPECT_EQ(6u, renderer->GetFrameStatistics().fTriangleCount);
+    const std::vector<U8> compactPixels = screen();
+    // Each quad drew something of its own: not the clear colour.
+    for (int x : {10, 30, 50}) {
+        const U8* p = &compactPixels[size_t(32 * 64 + x) * 4];
+        EXPECT_GT(p[0] + p[1] + p[2], 0) << "x " << x;
+    }
+    program->SetReadsCompactVertices(false);
+    EXPECT_EQ((std::vector<std::vector<U32>>{{full, 0, 12}}), frame(false));
+    const std::vector<U8> fullPixels = screen();
+    EXPECT_TRUE(compactPixels == fullPixels) << "compact and full vertices draw different pixels";
+
+    // The strip joins the run: the compact quads become a triangle list of
+    // full vertices, one draw, the same pixels as from full vertices.
+    EXPECT_EQ((std::vector<std::vector<U32>>{{list, 0, 27}}), frame(true));
+    const std::vector<U8> fullWithStrip = screen();
+    program->SetReadsCompactVertices(true);
+    EXPECT_EQ((std::vector<std::vector<U32>>{{list, 0, 27}}), frame(true));
+    EXPECT_TRUE(screen() == fullWithStrip) << "an expanded compact run draws different pixels";
+    EXPECT_EQ(9u, renderer->GetFrameStatistics().fTriangleCount);
 }
 
 TEST_F(RendererGL, BatchesFlushedInPiecesDrawTheSamePixels)
