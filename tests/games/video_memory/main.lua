@@ -17,13 +17,15 @@ v:addEventListener("video", function(event)
 end)
 Runtime:addEventListener("enterFrame", function()
 	frame = frame + 1
-	if frame <= 80 then
+	if frame <= 120 then
 		v:load(frame % 2 == 0 and "a.mp4" or "b.mp4", system.ResourceDirectory)
 		v:seek(1.5)
 	end
-	if frame == 20 then
+	-- The baseline waits until the decoders' threads and the allocator's
+	-- arenas have settled (on a loaded machine that takes a few dozen frames).
+	if frame == 40 then
 		before = residentKB()
-	elseif frame == 82 then
+	elseif frame == 122 then
 		local growth = residentKB() - before
 		print("T: readies " .. readies)
 		print("T: steady " .. tostring(growth < 6000))
