@@ -731,6 +731,53 @@ TEST(RendererBatchingChanges, AnyStateChangeStartsANewDrawAtTheNextOffset)
     }
 }
 
+TEST_F(RendererBatching, CompactQuadRunsTakeTheirSlotsAndTheNextRunFollows)
+{
+    // A program that reads only position, texture coordinates and colour:
+    // its quads are 20-byte vertices, 2.2 of them to a 44-byte slot. The next
+    // run starts right after the slots a compact run took (a run of quads on
+    // the next multiple of four).
+    program->SetReadsCompactVertices(true);
+    ShaderResource otherResource(new Program(kAlloc), 0);
+    Program* full = otherResource.GetProgram(ShaderResource::kDefault);
+    std::vector<std::unique_ptr<Geometry>> quads;
+    std::vector<RenderData> data;
+    for (int i = 0; i < 16; ++i) {
+        quads.emplace_back(NewQuad(kAlloc, float(i), 0, float(i) + 1, 1));
+    }
+    for (int i = 0; i < 16; ++i) {
+        data.push_back(Data(quads[i].get()));
+    }
+    Geometry strip(kAlloc, Geometry::kTriangleStrip, 5, 0, false);
+    for (U32 i = 0; i < 5; ++i) {
+        strip.GetVertexData()[i] = quads[0]->GetVertexData()[i % 4];
+    }
+    strip.SetVerticesUsed(5);
+    RenderData stripData = Data(&strip);
+    stripData.fProgram = full;
+
+    for (int i = 0; i < 3; ++i) {
+        renderer.Insert(&data[i]); // compact: 12 vertices, 6 slots
+    }
+    renderer.Insert(&stripData); // a triangle list of 9 at slot 6
+    data[3].fProgram = full;
+    renderer.Insert(&data[3]); // joins the list as its two triangles: 15
+    for (int i = 4; i < 15; ++i) {
+        renderer.Insert(&data[i]); // compact again: 44 vertices from slot 24, 20 slots
+    }
+    data[15].fBlendMode = BlendMode(RenderTypes::kAdditive, true);
+    renderer.Insert(&data[15]); // compact, another state: at slot 44
+    renderer.EndFrame();
+
+    const U32 slot = U32(sizeof(Geometry::Vertex));
+    EXPECT_EQ((std::vector<std::vector<U32>>{{0, 12}, {24 * slot, 44}, {44 * slot, 4}}),
+        Records(GLCommandBuffer::kCommandDrawCompactQuadBatch, 2));
+    EXPECT_EQ((std::vector<std::vector<U32>>{{6, 15}}), Records(GLCommandBuffer::kCommandDrawTriangleBatch, 2));
+    EXPECT_EQ(0u, Records(GLCommandBuffer::kCommandDrawQuadBatch, 2).size());
+    EXPECT_EQ(4u, renderer.GetFrameStatistics().fDrawCallCount);
+    EXPECT_EQ(35u, renderer.GetFrameStatistics().fTriangleCount);
+}
+
 TEST_F(RendererBatching, DrawThatDoesNotFitTakesANewPooledGeometry)
 {
     std::unique_ptr<Geometry> small(NewQuad(kAlloc, 0, 0, 1, 1));
