@@ -276,7 +276,8 @@ bool NewEvent(lua_State* L, const char* eventName)
                    eventName ? eventName : "(null)");
         return false;
     }
-    lua_newtable(L);
+    // Room for the name and the few fields most events carry (no rehash as they are set).
+    lua_createtable(L, 0, 4);
     lua_pushstring(L, eventName);
     lua_setfield(L, -2, "name");
     return true;
