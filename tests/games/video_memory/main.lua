@@ -10,7 +10,7 @@ local function residentKB()
 end
 
 local v = native.newVideo(160, 120, 320, 240)
-local frame, before = 0, nil
+local frame, sizes = 0, {}
 local readies = 0
 v:addEventListener("video", function(event)
 	readies = readies + (event.phase == "ready" and 1 or 0)
@@ -21,16 +21,19 @@ Runtime:addEventListener("enterFrame", function()
 		v:load(frame % 2 == 0 and "a.mp4" or "b.mp4", system.ResourceDirectory)
 		v:seek(1.5)
 	end
-	-- The baseline waits until the decoders' threads and the allocator's
-	-- arenas have settled (on a loaded machine that takes a few dozen frames).
-	if frame == 40 then
-		before = residentKB()
-	elseif frame == 122 then
-		local growth = residentKB() - before
+	-- Sizes after 40, 80 and 120 frames. A leak grows in both halves; the
+	-- decoders' threads and the allocator's arenas settling on a loaded
+	-- machine make one step, so the smaller half's growth is what counts
+	-- (a texture leaked per replacement is 12 MB a half).
+	if frame == 40 or frame == 80 or frame == 121 then
+		sizes[#sizes + 1] = residentKB()
+	end
+	if frame == 122 then
+		local growth = math.min(sizes[2] - sizes[1], sizes[3] - sizes[2])
 		print("T: readies " .. readies)
-		print("T: steady " .. tostring(growth < 6000))
-		if growth >= 6000 then
-			print("grew by " .. growth .. " KB")
+		print("T: steady " .. tostring(growth < 4000))
+		if growth >= 4000 then
+			print("grew by " .. (sizes[2] - sizes[1]) .. " and " .. (sizes[3] - sizes[2]) .. " KB")
 		end
 	end
 end)
