@@ -806,57 +806,44 @@ void Renderer::ExpandQuadRun()
     // From the last quad back: each quad's six vertices end at or past where
     // its own four (read first) and every later quad's began.
     Geometry::Vertex* run = fCurrentGeometry->GetVertexData() + fVertexOffset;
+    const CompactVertex* compact = fBatchCompact ? CompactRun(*fCurrentGeometry, fVertexOffset) : nullptr;
     const U32 quads = fVertexCount / 4;
-    if (fBatchCompact) {
-        // The program reads nothing the compact vertices dropped: the full
-        // vertices take the constant values of the compact draw.
-        const CompactVertex* in = CompactRun(*fCurrentGeometry, fVertexOffset);
-        const U32 before = fCurrentGeometry->GetVerticesUsed();
-        for (U32 q = quads; q-- > 0;) {
-            Geometry::Vertex v[4];
-            for (U32 i = 0; i < 4; ++i) {
-                const CompactVertex c = in[4 * q + i];
-                v[i].Zero();
-                v[i].x = c.x;
-                v[i].y = c.y;
-                v[i].u = c.u;
-                v[i].v = c.v;
-                v[i].q = 1.0f;
-                v[i].rs = c.rs;
-                v[i].gs = c.gs;
-                v[i].bs = c.bs;
-                v[i].as = c.as;
-                v[i].uw = 1.0f;
-            }
-            Geometry::Vertex* out = run + 6 * q;
-            out[0] = v[0];
-            out[1] = v[1];
-            out[2] = v[2];
-            out[3] = v[2];
-            out[4] = v[1];
-            out[5] = v[3];
-        }
-        fCurrentGeometry->SetVerticesUsed(fVertexOffset + 6 * quads);
-        fBatchedThisFrame += fVertexOffset + 6 * quads - before;
-        fVertexCount = 6 * quads;
-        fBatchQuads = false;
-        fBatchCompact = false;
-        return;
-    }
+    const U32 before = fCurrentGeometry->GetVerticesUsed();
     for (U32 q = quads; q-- > 0;) {
-        const Geometry::Vertex v0 = run[4 * q], v1 = run[4 * q + 1], v2 = run[4 * q + 2], v3 = run[4 * q + 3];
+        Geometry::Vertex v[4];
+        for (U32 i = 0; i < 4; ++i) {
+            if (!compact) {
+                v[i] = run[4 * q + i];
+                continue;
+            }
+            // The program reads nothing the compact vertices dropped: the
+            // full vertices take the constant values of the compact draw.
+            const CompactVertex c = compact[4 * q + i];
+            v[i].Zero();
+            v[i].x = c.x;
+            v[i].y = c.y;
+            v[i].u = c.u;
+            v[i].v = c.v;
+            v[i].q = 1.0f;
+            v[i].rs = c.rs;
+            v[i].gs = c.gs;
+            v[i].bs = c.bs;
+            v[i].as = c.as;
+            v[i].uw = 1.0f;
+        }
         Geometry::Vertex* out = run + 6 * q;
-        out[0] = v0;
-        out[1] = v1;
-        out[2] = v2;
-        out[3] = v2;
-        out[4] = v1;
-        out[5] = v3;
+        out[0] = v[0];
+        out[1] = v[1];
+        out[2] = v[2];
+        out[3] = v[2];
+        out[4] = v[1];
+        out[5] = v[3];
     }
-    fCurrentGeometry->SetVerticesUsed(fCurrentGeometry->GetVerticesUsed() + 2 * quads);
-    fBatchedThisFrame += 2 * quads;
+    fCurrentGeometry->SetVerticesUsed(fVertexOffset + 6 * quads);
+    fBatchedThisFrame += fVertexOffset + 6 * quads - before;
     fVertexCount = 6 * quads;
     fBatchQuads = false;
+    fBatchCompact = false;
 }
 
 U32 Renderer::NeededVertexCount(const Geometry* geometry, bool asQuad) const

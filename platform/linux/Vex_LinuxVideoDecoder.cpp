@@ -167,6 +167,38 @@ AVFormatContext* OpenInput(const std::string& url, const LinuxVideoDecoder::Opti
     return context;
 }
 
+// Makes the demuxer read only the chosen stream's packets.
+void KeepOnlyStream(AVFormatContext* format, int stream)
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        format->streams[i]->discard = (int)i == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+}
+
+// Seeks stream to the key frame at or before seconds; false when the input
+// cannot seek.
+bool SeekStream(AVFormatContext* format, int stream, double seconds)
+{
+    const AVStream* s = format->streams[stream];
+    int64_t ts = (int64_t)std::floor(seconds / av_q2d(s->time_base));
+    if (s->start_time != AV_NOPTS_VALUE) {
+        ts += s->start_time;
+    }
+    return Av().av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
+           Av().avformat_seek_file(format, stream, INT64_MIN, ts, ts, 0) >= 0;
+}
+
+// Frees a decoding chain's frame, packet, codec and input (each may be null).
+void FreeChain(AVFrame** frame, AVPacket** packet, AVCodecContext** codec, AVFormatContext** format)
+{
+    Av().av_frame_free(frame);
+    Av().av_packet_free(packet);
+    Av().avcodec_free_context(codec);
+    if (*format) {
+        Av().avformat_close_input(format);
+    }
+}
+
 } // namespace
 
 LinuxVideoDecoder::LinuxVideoDecoder()
@@ -235,9 +267,7 @@ bool LinuxVideoDecoder::Open(const std::string& url, const Options& options, std
         return false;
     }
     fHasAudio = Av().av_find_best_stream(fFormat, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
-    for (unsigned i = 0; i < fFormat->nb_streams; ++i) {
-        fFormat->streams[i]->discard = (int)i == fStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
+    KeepOnlyStream(fFormat, fStream);
     const AVCodecParameters* parameters = fFormat->streams[fStream]->codecpar;
     fCodec = Av().avcodec_alloc_context3(codec);
     if (!fCodec || Av().avcodec_parameters_to_context(fCodec, parameters) < 0) {
@@ -299,13 +329,8 @@ void LinuxVideoDecoder::Close()
         Av().sws_freeContext(fScaler);
         fScaler = nullptr;
     }
-    Av().av_frame_free(&fFrame);
     Av().av_frame_free(&fShown);
-    Av().av_packet_free(&fPacket);
-    Av().avcodec_free_context(&fCodec);
-    if (fFormat) {
-        Av().avformat_close_input(&fFormat);
-    }
+    FreeChain(&fFrame, &fPacket, &fCodec, &fFormat);
     fStream = -1;
     fWidth = fHeight = 0;
     fLoop = fHasAudio = fHasPending = fAtEnd = fError = fDraining = false;
@@ -397,13 +422,7 @@ bool LinuxVideoDecoder::DecodeNext()
 
 bool LinuxVideoDecoder::Seek(double seconds)
 {
-    const AVStream* stream = fFormat->streams[fStream];
-    int64_t ts = (int64_t)std::floor(seconds / av_q2d(stream->time_base));
-    if (stream->start_time != AV_NOPTS_VALUE) {
-        ts += stream->start_time;
-    }
-    if (Av().av_seek_frame(fFormat, fStream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-        Av().avformat_seek_file(fFormat, fStream, INT64_MIN, ts, ts, 0) < 0) {
+    if (!SeekStream(fFormat, fStream, seconds)) {
         return false;
     }
     Av().avcodec_flush_buffers(fCodec);
@@ -535,9 +554,7 @@ bool LinuxVideoAudio::Open(const std::string& url, const LinuxVideoDecoder::Opti
         Close();
         return false;
     }
-    for (unsigned i = 0; i < fFormat->nb_streams; ++i) {
-        fFormat->streams[i]->discard = (int)i == fStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
+    KeepOnlyStream(fFormat, fStream);
     fCodec = Av().avcodec_alloc_context3(codec);
     if (!fCodec || Av().avcodec_parameters_to_context(fCodec, fFormat->streams[fStream]->codecpar) < 0 ||
         Av().avcodec_open2(fCodec, codec, nullptr) < 0 || fCodec->sample_rate <= 0 ||
@@ -578,12 +595,7 @@ void LinuxVideoAudio::Close()
         return;
     }
     Av().swr_free(&fResampler);
-    Av().av_frame_free(&fFrame);
-    Av().av_packet_free(&fPacket);
-    Av().avcodec_free_context(&fCodec);
-    if (fFormat) {
-        Av().avformat_close_input(&fFormat);
-    }
+    FreeChain(&fFrame, &fPacket, &fCodec, &fFormat);
     fStream = -1;
     fChannels = fRate = 0;
     fDraining = fEnded = false;
@@ -599,13 +611,7 @@ bool LinuxVideoAudio::Seek(double seconds)
     if (!(seconds >= 0)) {
         seconds = 0;
     }
-    const AVStream* stream = fFormat->streams[fStream];
-    int64_t ts = (int64_t)std::floor(seconds / av_q2d(stream->time_base));
-    if (stream->start_time != AV_NOPTS_VALUE) {
-        ts += stream->start_time;
-    }
-    if (Av().av_seek_frame(fFormat, fStream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-        Av().avformat_seek_file(fFormat, fStream, INT64_MIN, ts, ts, 0) < 0) {
+    if (!SeekStream(fFormat, fStream, seconds)) {
         // An input that cannot seek is read again from its start.
         const std::string url = fURL;
         const LinuxVideoDecoder::Options options = fOptions;

@@ -272,37 +272,30 @@ void GLCommandBuffer::DrawIndexed(U32 offset, U32 count, Geometry::Mode mode)
     ++fNumCommands;
 }
 
-void GLCommandBuffer::DrawTriangleBatch(U32 offset, U32 count)
+void GLCommandBuffer::WriteBatchDraw(U32 opcode, U32 offset, U32 count)
 {
     if (fCurrentProgram) {
         ApplyUniforms(fCurrentProgram->GetGPUResource());
     }
-    Write<U32>(kCommandDrawTriangleBatch);
+    Write<U32>(opcode);
     Write<U32>(offset);
     Write<U32>(count);
     ++fNumCommands;
+}
+
+void GLCommandBuffer::DrawTriangleBatch(U32 offset, U32 count)
+{
+    WriteBatchDraw(kCommandDrawTriangleBatch, offset, count);
 }
 
 void GLCommandBuffer::DrawCompactQuadBatch(U32 byteOffset, U32 count)
 {
-    if (fCurrentProgram) {
-        ApplyUniforms(fCurrentProgram->GetGPUResource());
-    }
-    Write<U32>(kCommandDrawCompactQuadBatch);
-    Write<U32>(byteOffset);
-    Write<U32>(count);
-    ++fNumCommands;
+    WriteBatchDraw(kCommandDrawCompactQuadBatch, byteOffset, count);
 }
 
 void GLCommandBuffer::DrawQuadBatch(U32 offset, U32 count)
 {
-    if (fCurrentProgram) {
-        ApplyUniforms(fCurrentProgram->GetGPUResource());
-    }
-    Write<U32>(kCommandDrawQuadBatch);
-    Write<U32>(offset);
-    Write<U32>(count);
-    ++fNumCommands;
+    WriteBatchDraw(kCommandDrawQuadBatch, offset, count);
 }
 
 void GLCommandBuffer::BindStaticIndices(GLuint& buffer, bool quads)

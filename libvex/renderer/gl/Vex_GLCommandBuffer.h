@@ -110,6 +110,8 @@ private:
     void ApplyUniforms(GPUResource* programObject);
     void ApplyUniform(GLProgram* program, U32 slot);
     void WriteUniform(const Uniform* uniform);
+    // Records a batch draw (uniforms first): opcode, first vertex or byte, count.
+    void WriteBatchDraw(U32 opcode, U32 offset, U32 count);
     // Records a command whose arguments are a rectangle (viewport, scissor region).
     void WriteRegionCommand(U32 command, S32 x, S32 y, S32 width, S32 height);
     // Bytes of the arguments of a record, read from the stream at p.

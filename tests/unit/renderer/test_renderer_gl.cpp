@@ -54,6 +54,24 @@ std::ostream& operator<<(std::ostream& os, const Pixel& p)
     return ::testing::AssertionFailure() << "pixel " << actual << " expected " << expected;
 }
 
+// A five-vertex strip over x0..x1, y0..y1: the left half's quad and the
+// right half's first triangle, in one colour.
+Geometry* NewFiveVertexStrip(float x0, float y0, float x1, float y1, U8 r, U8 g, U8 b, U8 a)
+{
+    const float middle = (x0 + x1) / 2;
+    std::unique_ptr<Geometry> left(NewQuad(kAlloc, x0, y0, middle, y1, r, g, b, a));
+    std::unique_ptr<Geometry> right(NewQuad(kAlloc, middle, y0, x1, y1, r, g, b, a));
+    Geometry* strip = new Geometry(kAlloc, Geometry::kTriangleStrip, 5, 0, false);
+    Geometry::Vertex* v = strip->GetVertexData();
+    v[0] = left->GetVertexData()[0];
+    v[1] = left->GetVertexData()[1];
+    v[2] = right->GetVertexData()[0];
+    v[3] = right->GetVertexData()[1];
+    v[4] = right->GetVertexData()[2];
+    strip->SetVerticesUsed(5);
+    return strip;
+}
+
 class RendererGL : public ::testing::Test {
 protected:
     void SetUp() override
@@ -559,18 +577,7 @@ TEST_F(RendererGL, QuadsAroundALongerStripKeepTheirPlacesInTheBatch)
     // Quads are batched four vertices each; a five-vertex strip is a triangle
     // list (nine vertices).
     Geometry* red = Own(NewQuad(kAlloc, 0, 0, 16, 64, 255, 0, 0, 255));
-    Geometry* strip = Own(new Geometry(kAlloc, Geometry::kTriangleStrip, 5, 0, false));
-    {
-        std::unique_ptr<Geometry> left(NewQuad(kAlloc, 16, 0, 24, 64, 0, 255, 0, 255));
-        std::unique_ptr<Geometry> right(NewQuad(kAlloc, 24, 0, 32, 64, 0, 255, 0, 255));
-        Geometry::Vertex* v = strip->GetVertexData();
-        v[0] = left->GetVertexData()[0];
-        v[1] = left->GetVertexData()[1];
-        v[2] = right->GetVertexData()[0];
-        v[3] = right->GetVertexData()[1];
-        v[4] = right->GetVertexData()[2];
-        strip->SetVerticesUsed(5);
-    }
+    Geometry* strip = Own(NewFiveVertexStrip(16, 0, 32, 64, 0, 255, 0, 255));
     Geometry* blue = Own(NewQuad(kAlloc, 40, 0, 48, 64, 0, 0, 255, 255));
     Geometry* white = Own(NewQuad(kAlloc, 48, 0, 56, 64));
     RenderData a = Colored(red), b = Colored(strip), c = Colored(blue), d = Colored(white);
@@ -645,18 +652,7 @@ TEST_F(RendererGL, QuadsOfTheDefaultProgramAreBatchedCompactWithTheSamePixels)
             v[i].v = 0.2f + 0.5f * (i % 2);
         }
     }
-    Geometry* strip = Own(new Geometry(kAlloc, Geometry::kTriangleStrip, 5, 0, false));
-    {
-        std::unique_ptr<Geometry> a(NewQuad(kAlloc, 0, 50, 30, 64, 0, 255, 255, 255));
-        std::unique_ptr<Geometry> b(NewQuad(kAlloc, 30, 50, 60, 64, 0, 255, 255, 255));
-        Geometry::Vertex* v = strip->GetVertexData();
-        v[0] = a->GetVertexData()[0];
-        v[1] = a->GetVertexData()[1];
-        v[2] = b->GetVertexData()[0];
-        v[3] = b->GetVertexData()[1];
-        v[4] = b->GetVertexData()[2];
-        strip->SetVerticesUsed(5);
-    }
+    Geometry* strip = Own(NewFiveVertexStrip(0, 50, 60, 64, 0, 255, 255, 255));
     const U32 compact = GLCommandBuffer::kCommandDrawCompactQuadBatch, full = GLCommandBuffer::kCommandDrawQuadBatch,
               list = GLCommandBuffer::kCommandDrawTriangleBatch;
     auto draws = [&]() {
@@ -730,17 +726,7 @@ TEST_F(RendererGL, BatchesFlushedInPiecesDrawTheSamePixels)
     for (int i = 0; i < 300; ++i) {
         const float x = float(i * 7 % 56), y = float(i * 13 % 56);
         quads.push_back(Own(NewQuad(kAlloc, x, y, x + 8, y + 8, U8(i * 37), U8(255 - i), U8(i * 11), 128)));
-        Geometry* strip = Own(new Geometry(kAlloc, Geometry::kTriangleStrip, 5, 0, false));
-        std::unique_ptr<Geometry> a(NewQuad(kAlloc, y, x, y + 4, x + 6, U8(i * 5), U8(i * 3), 200, 96));
-        std::unique_ptr<Geometry> b(NewQuad(kAlloc, y + 4, x, y + 8, x + 6, U8(i * 5), U8(i * 3), 200, 96));
-        Geometry::Vertex* v = strip->GetVertexData();
-        v[0] = a->GetVertexData()[0];
-        v[1] = a->GetVertexData()[1];
-        v[2] = b->GetVertexData()[0];
-        v[3] = b->GetVertexData()[1];
-        v[4] = b->GetVertexData()[2];
-        strip->SetVerticesUsed(5);
-        strips.push_back(strip);
+        strips.push_back(Own(NewFiveVertexStrip(y, x, y + 8, x + 6, U8(i * 5), U8(i * 3), 200, 96)));
     }
     auto draw = [&](const std::vector<Geometry*>& geometries, U32 interval) {
         std::vector<RenderData> data;
