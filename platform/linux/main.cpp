@@ -44,7 +44,7 @@ const char kUsage[] =
     "                   \"contentWidth\" and \"contentHeight\" also set how the game loads\n"
     "  --open-url URL   launch the game as if opened with URL (launch argument \"url\")\n"
     "  --store FILE     offer the sandbox store \"sandbox\" with the products of the\n"
-    "                   JSON file FILE (see README \"In-app purchases\")\n"
+    "                   JSON file FILE (see docs/store.md)\n"
     "  --photos DIR     the folder standing for the photo library and saved album:\n"
     "                   pickers offer its files (\"pick\" lines of --events), and\n"
     "                   media.save copies images into it\n"
