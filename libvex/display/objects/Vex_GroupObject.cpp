@@ -247,8 +247,10 @@ void GroupObject::Prepare(const Display& display)
             }
             child->Prepare(display);
         }
+        ClearDirty(DirtyPrepareMask);
     }
-    ClearDirty(DirtyPrepareMask);
+    // A group skipped while hidden keeps its dirty bits: its transform and
+    // its children's are brought up to date once it is prepared again.
 }
 
 void GroupObject::Draw(Renderer& renderer) const

@@ -16,9 +16,18 @@ local function scaleWarning()
 	print("WARNING: " .. M._widgetName .. " does not support scaling")
 end
 
--- A timer that does nothing once its scroll view is gone.
+-- A timer that does nothing once its scroll view is gone; the view's list
+-- holds only the timers still to come.
 local function later(scrollView, delay, f)
-	local handle = timer.performWithDelay(delay, function()
+	local handle
+	handle = timer.performWithDelay(delay, function()
+		local list = scrollView._timers
+		for i = #list, 1, -1 do
+			if list[i] == handle then
+				table.remove(list, i)
+				break
+			end
+		end
 		if scrollView._widgetFinalized or not scrollView._view or not scrollView.parent then
 			return
 		end
@@ -359,7 +368,7 @@ function M.new(options)
 	end
 
 	-- Content goes into the collector; removing an object updates the area.
-	local containerInsert = scrollView.insert
+	local containerInsert, containerRemove = scrollView.insert, scrollView.remove
 	function scrollView:insert(a, b)
 		local object = b or a
 		if type(a) == "number" then
@@ -382,12 +391,16 @@ function M.new(options)
 	end
 	scrollView._containerInsert = containerInsert
 
+	-- Objects of the view's own (its scroll bar) leave without touching the
+	-- content's size: rebuilding the bar removes the old one.
 	function scrollView:remove(item)
-		if type(item) == "number" then
-			collector:remove(item)
-		else
-			collector:remove(item)
+		if type(item) == "table" and item.parent ~= collector then
+			if item.parent == self then
+				containerRemove(self, item)
+			end
+			return
 		end
+		collector:remove(item)
 		self:updateScrollAreaSize()
 	end
 

@@ -247,6 +247,34 @@ TEST(DisplayBounds, StageBoundsFollowAncestorsBeforeAnyFrame)
     ExpectRect(Rect(90, 180, 110, 220), a->GetStageBounds());
 }
 
+TEST(DisplayBounds, AGroupHiddenBeforeItsFirstFrameIsPlacedWhenShown)
+{
+    // A moved parent, a hidden group inside it with a child: frames pass
+    // while it is hidden, then it is shown and must be drawn where it is.
+    DisplayRuntime r("tree-hidden", "");
+    ASSERT_TRUE(r.IsReady());
+    GroupObject* outer = r.NewGroup();
+    outer->Translate(0, 100);
+    GroupObject* hidden = r.NewGroup(outer);
+    TestRect* a = r.NewRect(20, 20, 0, 0, hidden);
+    hidden->SetVisible(false);
+    r.Frame();
+    r.Frame();
+    hidden->SetVisible(true);
+    r.Frame();
+    ExpectRect(Rect(-10, 90, 10, 110), a->GetStageBounds());
+    ExpectRect(Rect(-10, 90, 10, 110), hidden->GetStageBounds());
+
+    // Moved while hidden: shown at the new place.
+    hidden->SetVisible(false);
+    r.Frame();
+    outer->Translate(50, 0);
+    r.Frame();
+    hidden->SetVisible(true);
+    r.Frame();
+    ExpectRect(Rect(40, 90, 60, 110), a->GetStageBounds());
+}
+
 TEST(DisplayBounds, ShearedBoundsCoverAllFourCorners)
 {
     // x' = x + y, y' = 0.5 x + y: the corners of the unit square go to
