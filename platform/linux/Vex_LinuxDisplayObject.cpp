@@ -60,20 +60,23 @@ bool LinuxDisplayObject::PushViewKey(lua_State* L, const char key[]) const
 
 LinuxDisplayObject::ViewKey LinuxDisplayObject::SetViewKey(lua_State* L, const char key[], int valueIndex)
 {
+    ViewKey set = kNoViewKey;
     if (std::strcmp(key, "isVisible") == 0) {
         fHidden = !lua_toboolean(L, valueIndex);
-        return kVisibleKey;
-    }
-    if (std::strcmp(key, "alpha") == 0) {
+        set = kVisibleKey;
+    } else if (std::strcmp(key, "alpha") == 0) {
         const lua_Number alpha = lua_tonumber(L, valueIndex);
         fAlpha = (float)std::max<lua_Number>(0, std::min<lua_Number>(1, alpha == alpha ? alpha : 1));
-        return kAlphaKey;
-    }
-    if (std::strcmp(key, "hasBackground") == 0) {
+        set = kAlphaKey;
+    } else if (std::strcmp(key, "hasBackground") == 0) {
         fHasBackground = lua_toboolean(L, valueIndex) != 0;
-        return kBackgroundKey;
+        set = kBackgroundKey;
     }
-    return kNoViewKey;
+    if (set != kNoViewKey) {
+        // Painted over the frame: a still scene draws a frame to show the change.
+        InvalidateDisplay();
+    }
+    return set;
 }
 
 } // namespace Vex

@@ -43,7 +43,13 @@ protected:
     // A press at (x, y) pixels from the view's top-left corner.
     virtual void Pressed(float x, float y);
 
-    void Redraw() { fImageDirty = true; }
+    // Recomposes the image and draws the scene again for it (a still scene
+    // draws no frame otherwise).
+    void Redraw()
+    {
+        fImageDirty = true;
+        InvalidateDisplay();
+    }
     void DidResize() override { Redraw(); }
     bool HasBackground() const { return fHasBackground; }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -92,6 +94,48 @@ TEST(TextViews, ScreenshotShowsFieldsOverTheScene)
     EXPECT_EQ(0, Count(image, 120, 172, 180, 208, [](const std::vector<int>& c) { return !IsBlack(c); }));
     EXPECT_TRUE(IsBlack(image.At(150, 222)));
     EXPECT_TRUE(IsWhite(image.At(80, 222)));
+}
+
+// A still scene draws a frame only when something changed: typing into a
+// field, a box's new text and a field hidden by the game must each be drawn,
+// headless and in a window.
+TEST(TextViews, ChangesOnAStillSceneAreDrawn)
+{
+    const bool haveXvfb = access("/usr/bin/xvfb-run", X_OK) == 0;
+    const std::string dir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/text-view-screenshots";
+    const std::string game = std::string(PLAYSHELL_SOURCE_DIR) + "/tests/games/native_text_still";
+    Vex_MakeDirectory(dir.c_str());
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "in a window" : "headless");
+        if (window && !haveXvfb) {
+            GTEST_SKIP() << "xvfb-run not found: the window case is skipped";
+        }
+        const std::string path = dir + (window ? "/still-window.png" : "/still.png");
+        remove(path.c_str());
+        std::vector<std::string> argv = {std::string(PLAYSHELL_BINARY_DIR) + "/platform/linux/playshell",
+                                         "--fixed-step", "--frames", "10", "--size", "200x140", "--data",
+                                         dir + "/data", "--events", game + "/events.txt", "--screenshot", path, game};
+        if (window) {
+            argv.insert(argv.begin(), {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 640x480x24"});
+        } else {
+            argv.insert(argv.begin() + 1, "--headless");
+        }
+        std::string output;
+        ASSERT_EQ(0, GameTestSupport::RunProgram(argv, dir, {}, output)) << output;
+        EXPECT_NE(std::string::npos, output.find("T: editing MMM")) << output;
+        PngTestSupport::Image image;
+        ASSERT_TRUE(PngTestSupport::ReadPng(path, image)) << output;
+        ASSERT_EQ(200, image.width);
+
+        // The typed text in dark (a placeholder is never dark), the caret after it.
+        EXPECT_GT(Count(image, 12, 8, 60, 32, IsDark), 30) << "typed text";
+        EXPECT_GT(Count(image, 40, 8, 100, 32, IsCaretBlue), 10) << "caret after the text";
+        // The box's text in place of its placeholder.
+        EXPECT_GT(Count(image, 12, 52, 80, 88, IsDark), 30) << "box text";
+        // The hidden field is gone.
+        EXPECT_EQ(0, Count(image, 10, 105, 190, 135, [](const std::vector<int>& c) { return !IsBlack(c); }))
+            << "hidden field";
+    }
 }
 
 TEST(TextViews, TextLinesOfTheEventsFile)
