@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
@@ -51,6 +52,35 @@ std::string LastComponent(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when both URLs have the same scheme, host and port.
+bool SameOrigin(const std::string& a, const std::string& b)
+{
+    std::string parts[2][3];
+    const std::string* urls[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        CURLU* u = Vex::Curl().url();
+        if (!u || Vex::Curl().url_set(u, CURLUPART_URL, urls[i]->c_str(), 0) != CURLUE_OK) {
+            Vex::Curl().url_cleanup(u);
+            return false;
+        }
+        const CURLUPart which[3] = {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT};
+        for (int k = 0; k < 3; ++k) {
+            char* value = nullptr;
+            if (Vex::Curl().url_get(u, which[k], &value, k == 2 ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && value) {
+                parts[i][k] = value;
+                if (k < 2) {
+                    for (char& ch : parts[i][k]) {
+                        ch = (char)tolower((unsigned char)ch);
+                    }
+                }
+            }
+            Vex::Curl().free(value);
+        }
+        Vex::Curl().url_cleanup(u);
+    }
+    return parts[0][0] == parts[1][0] && parts[0][1] == parts[1][1] && parts[0][2] == parts[1][2];
 }
 
 // The description and code a failed transfer reports.
@@ -397,7 +427,8 @@ void ConnectionManager::CancelAllConnections()
 TavrinURLConnection::TavrinURLConnection(std::unique_ptr<NetworkRequestParameters> parameters,
                                          ConnectionManager& manager)
     : fRequestParameters(std::move(parameters)), fConnectionManager(&manager), fHeaderList(nullptr),
-      fBodyFile(nullptr), fIncomingStatus(0), fResponsePending(false), fDataPending(false), fStatus(0),
+      fBodyFile(nullptr), fBodySize(0), fBodyCharset("UTF-8"), fSendsBody(false), fSameOrigin(true), fRedirects(0),
+      fRedirecting(false), fIncomingStatus(0), fResponsePending(false), fDataPending(false), fStatus(0),
       fExpectedLength(-1), fTempFile(nullptr), fReceived(0), fSent(0), fSentReported(0), fTimeoutSeconds(30.0),
       fLastActivity(0.0), fEnded(false)
 {
@@ -453,8 +484,9 @@ bool TavrinURLConnection::Configure(std::string& error)
     Vex::Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
     fTimeoutSeconds = (double)timeout;
 
-    Vex::Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, p.fHandleRedirects ? 1L : 0L);
-    Vex::Curl().easy_setopt(h, CURLOPT_MAXREDIRS, 16L);
+    // Redirects are followed here (FollowRedirect): libcurl would keep a
+    // custom method and the body's headers on a 303.
+    Vex::Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
 
     // Peers are always verified: the system bundle, or the one SSL_CERT_FILE names.
     Vex::Curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -465,81 +497,47 @@ bool TavrinURLConnection::Configure(std::string& error)
         }
     }
 
-    // Headers; a text body is encoded with the charset its Content-Type names.
-    std::string bodyCharset = "UTF-8";
-    for (const auto& header : p.fRequestHeaders) {
-        std::string value = header.second;
-        if (strcasecmp(header.first.c_str(), "Content-Type") == 0 && p.fIsBodyTypeText) {
-            const std::string charset = Vex::NetworkCharset::FromContentType(value);
+    // A text body is encoded with the charset its Content-Type names.
+    if (p.fIsBodyTypeText) {
+        if (const std::string* type = p.FindHeader("Content-Type")) {
+            const std::string charset = Vex::NetworkCharset::FromContentType(*type);
             if (!charset.empty()) {
                 if (!Vex::NetworkCharset::IsKnown(charset)) {
                     error = "Caller specified an unsupported character encoding in Content-Type charset, was: " +
                             charset;
                     return false;
                 }
-                bodyCharset = charset;
-            } else {
-                value += "; charset=UTF-8";
+                fBodyCharset = charset;
             }
         }
-        const std::string line = value.empty() ? header.first + ";" : header.first + ": " + value;
-        fHeaderList = Vex::Curl().slist_append(fHeaderList, line.c_str());
     }
 
-    const bool sendsBody = p.fBodyKind != NetworkRequestParameters::kNoBody &&
-                           (IsMethod(p.fMethod, "PUT") || IsMethod(p.fMethod, "POST") || IsMethod(p.fMethod, "PATCH"));
-    if (sendsBody) {
-        int64_t size = 0;
+    fMethod = p.fMethod;
+    fSendsBody = p.fBodyKind != NetworkRequestParameters::kNoBody &&
+                 (IsMethod(p.fMethod, "PUT") || IsMethod(p.fMethod, "POST") || IsMethod(p.fMethod, "PATCH"));
+    if (fSendsBody) {
         if (p.fBodyKind == NetworkRequestParameters::kFileBody) {
             fBodyFile = fopen(p.fBodyFile.fullPath.c_str(), "rb");
             if (!fBodyFile) {
                 error = "The body file " + p.fBodyFile.filename + " could not be opened: " + strerror(errno);
                 return false;
             }
-            size = p.fRequestBodySize;
-            Vex::Curl().easy_setopt(h, CURLOPT_READFUNCTION, OnRead);
-            Vex::Curl().easy_setopt(h, CURLOPT_READDATA, this);
+            fBodySize = p.fRequestBodySize;
         } else {
-            if (p.fBodyKind == NetworkRequestParameters::kTextBody && strcasecmp(bodyCharset.c_str(), "UTF-8") != 0) {
+            fBodyBytes = p.fRequestBody;
+            if (p.fBodyKind == NetworkRequestParameters::kTextBody && strcasecmp(fBodyCharset.c_str(), "UTF-8") != 0) {
                 std::string encoded;
-                if (Vex::NetworkCharset::Convert("UTF-8", bodyCharset, p.fRequestBody, encoded)) {
+                if (Vex::NetworkCharset::Convert("UTF-8", fBodyCharset, p.fRequestBody, encoded)) {
                     fBodyBytes = encoded;
-                } else {
-                    fBodyBytes = p.fRequestBody;
                 }
-            } else {
-                fBodyBytes = p.fRequestBody;
             }
-            size = (int64_t)fBodyBytes.size();
-            Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fBodyBytes.data());
-        }
-        Vex::Curl().easy_setopt(h, CURLOPT_POST, 1L);
-        Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)size);
-        char length[64];
-        snprintf(length, sizeof length, "Content-Length: %llu", (unsigned long long)size);
-        fHeaderList = Vex::Curl().slist_append(fHeaderList, length);
-        if (!IsMethod(p.fMethod, "POST")) {
-            Vex::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, p.fMethod.c_str());
-        }
-        if (!p.FindHeader("Content-Type")) {
-            fHeaderList = Vex::Curl().slist_append(fHeaderList, "Content-Type:");
+            fBodySize = (int64_t)fBodyBytes.size();
         }
         if (p.fProgressDirection == kProgressUpload) {
-            fNetworkRequestState.fBytesEstimated = size;
+            fNetworkRequestState.fBytesEstimated = fBodySize;
         }
-    } else if (IsMethod(p.fMethod, "HEAD")) {
-        Vex::Curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (!IsMethod(p.fMethod, "GET")) {
-        Vex::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, p.fMethod.c_str());
     }
-    // libcurl adds none of its own headers.
-    if (!p.FindHeader("Expect")) {
-        fHeaderList = Vex::Curl().slist_append(fHeaderList, "Expect:");
-    }
-    if (!p.FindHeader("Accept")) {
-        fHeaderList = Vex::Curl().slist_append(fHeaderList, "Accept:");
-    }
-    Vex::Curl().easy_setopt(h, CURLOPT_HTTPHEADER, fHeaderList);
+    ApplyRequest();
 
     Vex::Curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
     Vex::Curl().easy_setopt(h, CURLOPT_HEADERDATA, this);
@@ -549,6 +547,106 @@ bool TavrinURLConnection::Configure(std::string& error)
     Vex::Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
     Vex::Curl().easy_setopt(h, CURLOPT_XFERINFODATA, this);
     return true;
+}
+
+void TavrinURLConnection::ApplyRequest()
+{
+    const NetworkRequestParameters& p = *fRequestParameters;
+    CURL* h = Handle();
+    // From a clean GET: no method, body or header of the request before.
+    // (Setting POSTFIELDS makes a POST: HTTPGET comes after it.)
+    Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
+    Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)-1);
+    Vex::Curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    Vex::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+    Vex::Curl().easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    Vex::Curl().slist_free_all(fHeaderList);
+    fHeaderList = nullptr;
+
+    for (const auto& header : p.fRequestHeaders) {
+        const char* name = header.first.c_str();
+        // The Content-* headers describe the body and go with it; credentials
+        // go to the first request's origin only.
+        if ((!fSendsBody && strncasecmp(name, "Content-", 8) == 0) ||
+            (!fSameOrigin && (strcasecmp(name, "Authorization") == 0 || strcasecmp(name, "Cookie") == 0))) {
+            continue;
+        }
+        std::string value = header.second;
+        if (strcasecmp(name, "Content-Type") == 0 && p.fIsBodyTypeText &&
+            Vex::NetworkCharset::FromContentType(value).empty()) {
+            value += "; charset=UTF-8";
+        }
+        const std::string line = value.empty() ? header.first + ";" : header.first + ": " + value;
+        fHeaderList = Vex::Curl().slist_append(fHeaderList, line.c_str());
+    }
+
+    if (fSendsBody) {
+        if (fBodyFile) {
+            rewind(fBodyFile);
+            Vex::Curl().easy_setopt(h, CURLOPT_READFUNCTION, OnRead);
+            Vex::Curl().easy_setopt(h, CURLOPT_READDATA, this);
+        } else {
+            Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDS, fBodyBytes.data());
+        }
+        Vex::Curl().easy_setopt(h, CURLOPT_POST, 1L);
+        Vex::Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)fBodySize);
+        char length[64];
+        snprintf(length, sizeof length, "Content-Length: %llu", (unsigned long long)fBodySize);
+        fHeaderList = Vex::Curl().slist_append(fHeaderList, length);
+        if (!IsMethod(fMethod, "POST")) {
+            Vex::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, fMethod.c_str());
+        }
+        if (!p.FindHeader("Content-Type")) {
+            fHeaderList = Vex::Curl().slist_append(fHeaderList, "Content-Type:");
+        }
+    } else if (IsMethod(fMethod, "HEAD")) {
+        Vex::Curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (!IsMethod(fMethod, "GET")) {
+        Vex::Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, fMethod.c_str());
+    }
+    // libcurl adds none of its own headers.
+    if (!p.FindHeader("Expect")) {
+        fHeaderList = Vex::Curl().slist_append(fHeaderList, "Expect:");
+    }
+    if (!p.FindHeader("Accept")) {
+        fHeaderList = Vex::Curl().slist_append(fHeaderList, "Accept:");
+    }
+    Vex::Curl().easy_setopt(h, CURLOPT_HTTPHEADER, fHeaderList);
+}
+
+void TavrinURLConnection::FollowRedirect()
+{
+    const long status = fIncomingStatus;
+    fRedirecting = false;
+    fIncomingHeaders.clear();
+    fIncomingStatus = 0;
+    fData.clear();
+    char* location = nullptr;
+    Vex::Curl().easy_getinfo(Handle(), CURLINFO_REDIRECT_URL, &location);
+    if (!location) {
+        Fail(CURLE_URL_MALFORMAT, nullptr);
+        return;
+    }
+    if (++fRedirects > 16) {
+        Fail(CURLE_TOO_MANY_REDIRECTS, nullptr);
+        return;
+    }
+    const std::string target = location;
+    // 303 makes any method but HEAD a GET; 301 and 302 make a POST one.
+    // 307, 308 and the others keep the method and its body.
+    if ((status == 303 && !IsMethod(fMethod, "HEAD")) ||
+        ((status == 301 || status == 302) && IsMethod(fMethod, "POST"))) {
+        fMethod = "GET";
+        fSendsBody = false;
+    }
+    fSameOrigin = SameOrigin(fRequestParameters->fRequestURL, target);
+    fErrorBuffer[0] = '\0';
+    Vex::Curl().easy_setopt(Handle(), CURLOPT_URL, target.c_str());
+    ApplyRequest();
+    fLastActivity = MediaClockSeconds();
+    if (!fConnectionManager->GetLoader()->Start(this)) {
+        Fail(CURLE_FAILED_INIT, "The redirect could not be followed.");
+    }
 }
 
 bool TavrinURLConnection::Start(lua_State* L)
@@ -618,6 +716,7 @@ size_t TavrinURLConnection::OnHeader(char* data, size_t size, size_t count, void
         const size_t space = line.find(' ');
         c->fIncomingStatus = space == std::string::npos ? 0 : strtol(line.c_str() + space + 1, nullptr, 10);
         c->fIncomingHeaders.clear();
+        c->fRedirecting = false;
         return n;
     }
     const std::string text = Trim(line);
@@ -631,7 +730,8 @@ size_t TavrinURLConnection::OnHeader(char* data, size_t size, size_t count, void
             hasLocation = hasLocation || strcasecmp(header.first.c_str(), "Location") == 0;
         }
         if (status >= 300 && status < 400 && hasLocation && c->fRequestParameters->fHandleRedirects) {
-            return n;  // libcurl follows it
+            c->fRedirecting = true;  // followed once it has been read
+            return n;
         }
         // A complete response: it replaces whatever an earlier one left.
         c->fHeaders = c->fIncomingHeaders;
@@ -677,6 +777,9 @@ size_t TavrinURLConnection::ReceiveData(const char* data, size_t size)
 {
     const NetworkRequestParameters& p = *fRequestParameters;
     fLastActivity = MediaClockSeconds();
+    if (fRedirecting) {
+        return size;  // a redirect's own body is dropped
+    }
     if (!fTempFile && fTempFilePath.empty() && fStatus == 200 && p.fHasResponseFile) {
         fTempFilePath = DirectoryOf(p.fResponse.fullPath) + "/download-" + NewUUID();
         fTempFile = fopen(fTempFilePath.c_str(), "wb");
@@ -784,7 +887,9 @@ void TavrinURLConnection::Update(bool done, CURLcode result, const char* errorTe
         }
         return;
     }
-    if (result == CURLE_OK && fWriteError.empty()) {
+    if (result == CURLE_OK && fRedirecting) {
+        FollowRedirect();
+    } else if (result == CURLE_OK && fWriteError.empty()) {
         Finish();
     } else {
         Fail(result, errorText);

@@ -182,6 +182,12 @@ public:
 private:
     TavrinURLConnection(std::unique_ptr<NetworkRequestParameters> parameters, ConnectionManager& manager);
     bool Configure(std::string& error);
+    // Sets the method, the body and the header list for the next request of
+    // the chain (the first, or one after a redirect).
+    void ApplyRequest();
+    // Follows the redirect that just completed: HTTP's method rules, a body
+    // kept only with its method; false after it failed the request.
+    void FollowRedirect();
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnData(char* data, size_t size, size_t count, void* self);
@@ -203,7 +209,17 @@ private:
     curl_slist* fHeaderList;
     FILE* fBodyFile;
     std::string fBodyBytes;
+    int64_t fBodySize;
+    std::string fBodyCharset;
     char fErrorBuffer[CURL_ERROR_SIZE];
+
+    // The request being made: redirects may change its method and drop its
+    // body (and the headers that describe it).
+    std::string fMethod;
+    bool fSendsBody;
+    bool fSameOrigin;  // scheme, host and port of the first request: credentials kept
+    int fRedirects;
+    bool fRedirecting;  // the response being received is a redirect to follow
 
     // What libcurl delivered since the last Update.
     std::vector<std::pair<std::string, std::string>> fIncomingHeaders;

@@ -15,6 +15,8 @@ is killed. Paths:
   /bad-utf8              text/plain whose bytes are not UTF-8
   /binary                image/png: the bytes 0..255
   /redirect              302 to /hello
+  /redirect/N?to=URL     status N to URL (a path or a full URL; default /echo), its own body "moved"
+  /loop                  302 to itself
   /status/N              status N with the body "status N"
   /stall                 10 bytes, then nothing for 60 s
   /slow                  20 pieces of 100 bytes, one every 0.3 s
@@ -99,6 +101,11 @@ class Handler(BaseHTTPRequestHandler):
             self.send(200, bytes(range(256)), "image/png")
         elif path == "/redirect":
             self.send(302, b"moved", "text/plain", [("Location", "/hello")])
+        elif path.startswith("/redirect/"):
+            code = int(path[len("/redirect/"):])
+            self.send(code, b"moved", "text/plain", [("Location", query.get("to", ["/echo"])[0])])
+        elif path == "/loop":
+            self.send(302, b"moved", "text/plain", [("Location", "/loop")])
         elif path.startswith("/status/"):
             code = int(path[len("/status/"):])
             self.send(code, ("status %d" % code).encode(), "text/plain")
