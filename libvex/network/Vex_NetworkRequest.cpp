@@ -99,6 +99,10 @@ FailureText DescribeFailure(CURLcode code, const char* detail)
     case CURLE_COULDNT_CONNECT:
         return {-1004, "Could not connect to the server."};
     case CURLE_UNSUPPORTED_PROTOCOL:
+        // libcurl's words for a reply without an HTTP status line.
+        if (detail && strstr(detail, "HTTP/0.9")) {
+            return {-1011, "The server's reply was not HTTP."};
+        }
         return {-1002, "unsupported URL"};
     case CURLE_PEER_FAILED_VERIFICATION:
         return {-1202, std::string("The certificate for this server is invalid: ") + (detail ? detail : "")};

@@ -17,6 +17,7 @@ is killed. Paths:
   /redirect              302 to /hello
   /redirect/N?to=URL     status N to URL (a path or a full URL; default /echo), its own body "moved"
   /loop                  302 to itself
+  /not-http              a reply that is not HTTP (an SSH banner), then the connection closes
   /status/N              status N with the body "status N"
   /stall                 10 bytes, then nothing for 60 s
   /slow                  20 pieces of 100 bytes, one every 0.3 s
@@ -104,6 +105,9 @@ class Handler(BaseHTTPRequestHandler):
         elif path.startswith("/redirect/"):
             code = int(path[len("/redirect/"):])
             self.send(code, b"moved", "text/plain", [("Location", query.get("to", ["/echo"])[0])])
+        elif path == "/not-http":
+            self.wfile.write(b"SSH-2.0-OpenSSH_9.2\r\n")
+            self.close_connection = True
         elif path == "/loop":
             self.send(302, b"moved", "text/plain", [("Location", "/loop")])
         elif path.startswith("/status/"):

@@ -74,5 +74,7 @@ request("POST file 307", "POST", 307,
 request("auth same host", "GET", 302, { headers = { Authorization = "Basic eDp5" } })
 request("auth other host", "GET", 302, { headers = { Authorization = "Basic eDp5" } },
 	"http://localhost:" .. port .. "/echo")
+-- Only to HTTP and HTTPS.
+request("to ftp", "GET", 302, nil, "ftp://127.0.0.1/file")
 -- A redirect loop ends after 16 redirects.
 request("loop", "GET", "loop")

@@ -67,6 +67,9 @@ end)
 get("status 500", "/status/500", nil, function(e)
 	return e.status .. " " .. e.response .. " isError=" .. tostring(e.isError)
 end)
+get("not http", "/not-http", nil, function(e)
+	return "isError=" .. tostring(e.isError) .. " status=" .. e.status .. " " .. e.response
+end)
 get("head", "/hello", nil, function(e)
 	return e.status .. " length=" .. e.responseHeaders["Content-Length"] .. " body=[" .. tostring(e.response) .. "]"
 end, "HEAD")
