@@ -1,11 +1,14 @@
+#define AL_ALEXT_PROTOTYPES
 #include "Vex_ALmixer.h"
 
 #include "Vex_MixerSupport.h"
 
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -70,8 +73,22 @@ double MonotonicSeconds()
 
 std::atomic<ALmixer_Clock> sClock(&MonotonicSeconds);
 
+// The loopback output: chosen before initialisation; the device is set while
+// open (under sRenderMutex, which the renders hold).
+ALmixer_Output sOutput = ALmixer_OutputDevice;
+uint32_t sLoopbackRate = 0;
+std::mutex sRenderMutex;
+ALCdevice* sLoopbackDevice = nullptr;
+std::atomic<uint64_t> sRenderedFrames(0);
+ALmixer_RenderHook sRenderHook = nullptr;
+void* sRenderHookUser = nullptr;
+
 uint32_t Ticks()
 {
+    if (sOutput == ALmixer_OutputLockstep) {
+        // Time is what has been rendered.
+        return sFrequency ? (uint32_t)(sRenderedFrames.load() * 1000 / sFrequency) : 0;
+    }
     return (uint32_t)(uint64_t)((sClock.load()() - sStartTime) * 1000.0);
 }
 
@@ -683,29 +700,34 @@ void ProcessChannel(int32_t i, int& work, int& errors)
     ProcessStream(i, work, errors);
 }
 
+// One pass over the channels in use (lock held): true when it ran.
+bool BookkeepingPass(int& work, int& errors)
+{
+    if (!sInitialized.load() || sInInterruption.load() || !alcGetCurrentContext() || sChannelsInUse <= 0 ||
+        sChannelCount < 1) {
+        return false;
+    }
+    const ALenum pending = alGetError();
+    if (pending != AL_NO_ERROR) {
+        fprintf(stderr, "08Testing errpr before unqueue because getting stuff, for OS X this is expected: %s\n",
+                ALErrorString(pending));
+    }
+    for (int32_t i = 0; i < sChannelCount; ++i) {
+        if (sChannels[i].in_use) {
+            ProcessChannel(i, work, errors);
+        }
+    }
+    return true;
+}
+
 int BookkeepingThread(void*)
 {
     pthread_setname_np(pthread_self(), "vex-mixer");
     while (sRunning.load()) {
         Lock();
-        bool processed = false;
         int work = 0;
         int errors = 0;
-        if (sInitialized.load() && !sInInterruption.load() && alcGetCurrentContext() && sChannelsInUse > 0 &&
-            sChannelCount >= 1) {
-            const ALenum pending = alGetError();
-            if (pending != AL_NO_ERROR) {
-                fprintf(stderr,
-                        "08Testing errpr before unqueue because getting stuff, for OS X this is expected: %s\n",
-                        ALErrorString(pending));
-            }
-            processed = true;
-            for (int32_t i = 0; i < sChannelCount; ++i) {
-                if (sChannels[i].in_use) {
-                    ProcessChannel(i, work, errors);
-                }
-            }
-        }
+        const bool processed = BookkeepingPass(work, errors);
         Unlock();
         sPasses.fetch_add(1);
         usleep((processed && (work > 0 || errors < 0)) ? 0 : 10000);
@@ -715,6 +737,9 @@ int BookkeepingThread(void*)
 
 bool StartThread()
 {
+    if (sOutput == ALmixer_OutputLockstep) {
+        return true;  // the renders run the passes
+    }
     sRunning.store(true);
     sThread = SimpleThread_CreateThread(BookkeepingThread, nullptr);
     if (!sThread) {
@@ -1340,34 +1365,76 @@ int32_t RewindOne(int32_t i, bool all)
     return 1;
 }
 
+// Drops what a streamed channel has queued and queues its data again from the
+// decoder's position, so a seek is heard at once; a playing or paused channel
+// stays so. 1, or -1 on error.
+int32_t RequeueStream(int32_t i, bool all)
+{
+    Channel& c = sChannels[i];
+    ALmixer_Data* data = c.data;
+    const ALint state = SourceState(c.source);
+    alSourceStop(c.source);
+    Diagnose("57");
+    if (!DetachBuffers(c.source)) {
+        return -1;
+    }
+    data->num_buffers_in_use = 0;
+    data->current_buffer = 0;
+    if (data->circular_buffer_queue) {
+        CircularQueueUnsignedInt_Clear(data->circular_buffer_queue);
+    }
+    const uint32_t count = std::max(1u, std::min(data->num_startup_buffers, data->max_queue_buffers));
+    for (uint32_t k = 0; k < count; ++k) {
+        ALuint buffer = data->buffers[k];
+        uint32_t bytes = GetMoreData(data, buffer);
+        if (bytes == 0 && c.loops != 0 && SoundDecoder_Rewind(data->sample)) {
+            data->eof = 0;
+            if (c.loops > 0) {
+                --c.loops;
+            }
+            bytes = GetMoreData(data, buffer);
+        }
+        if (bytes == 0) {
+            break;
+        }
+        alSourceQueueBuffers(c.source, 1, &buffer);
+        if (Diagnose("57a")) {
+            break;
+        }
+        PushQueued(data, buffer, "57b");
+        data->num_buffers_in_use = k + 1;
+    }
+    return RestoreState(c.source, state, i, all, "Internal_SeekChannel") ? 1 : -1;
+}
+
 int32_t SeekOne(int32_t i, uint32_t ms, bool all)
 {
     Channel& c = sChannels[i];
     if (!c.in_use) {
         return 0;
     }
+    if (!c.data->decoded_all) {
+        return InternalSeekData(c.data, ms) ? RequeueStream(i, all) : -1;
+    }
     if (ms == 0) {
         return RewindOne(i, all);
     }
-    if (c.data->decoded_all) {
-        const ALint state = SourceState(c.source);
-        alGetError();
-        alSourcef(c.source, AL_SEC_OFFSET, (ALfloat)ms / 1000.0f);
-        const ALenum error = alGetError();
-        if (error != AL_NO_ERROR) {
-            if (all) {
-                SetError("Internal_SeekChannel: alSourcef(all): %s", ALErrorString(error));
-            } else {
-                SetError("Internal_SeekChannel: alSourcef(%d): %s", i, ALErrorString(error));
-            }
-            return -1;
+    const ALint state = SourceState(c.source);
+    alGetError();
+    alSourcef(c.source, AL_SEC_OFFSET, (ALfloat)ms / 1000.0f);
+    const ALenum error = alGetError();
+    if (error != AL_NO_ERROR) {
+        if (all) {
+            SetError("Internal_SeekChannel: alSourcef(all): %s", ALErrorString(error));
+        } else {
+            SetError("Internal_SeekChannel: alSourcef(%d): %s", i, ALErrorString(error));
         }
-        if (state == AL_PAUSED) {
-            return RestoreState(c.source, state, i, all, "Internal_SeekChannel") ? 1 : -1;
-        }
-        return 1;
+        return -1;
     }
-    return InternalSeekData(c.data, ms) ? 1 : -1;
+    if (state == AL_PAUSED) {
+        return RestoreState(c.source, state, i, all, "Internal_SeekChannel") ? 1 : -1;
+    }
+    return 1;
 }
 
 int32_t FadeOutOne(int32_t i, uint32_t ticks)
@@ -1549,6 +1616,59 @@ void ALmixer_SetClock(ALmixer_Clock clock)
     sClock.store(clock ? clock : &MonotonicSeconds);
 }
 
+void ALmixer_SetOutput(ALmixer_Output output, uint32_t rate)
+{
+    sOutput = output;
+    sLoopbackRate = rate;
+}
+
+ALmixer_Output ALmixer_GetOutput()
+{
+    return sOutput;
+}
+
+void ALmixer_SetRenderHook(ALmixer_RenderHook hook, void* user)
+{
+    std::lock_guard<std::mutex> guard(sRenderMutex);
+    sRenderHook = hook;
+    sRenderHookUser = user;
+}
+
+bool ALmixer_RenderLoopback(float* out, uint32_t frames)
+{
+    std::lock_guard<std::mutex> guard(sRenderMutex);
+    if (!sLoopbackDevice) {
+        return false;
+    }
+    const bool lockstep = sOutput == ALmixer_OutputLockstep;
+    // In lockstep the bookkeeping runs every 10 ms of what is rendered, as
+    // its thread would in real time.
+    const uint32_t chunk = lockstep ? std::max(1u, sFrequency / 100) : frames;
+    while (frames > 0) {
+        const uint32_t n = std::min(frames, chunk);
+        if (lockstep && sMutex) {
+            Lock();
+            for (int pass = 0; pass < 16; ++pass) {
+                int work = 0;
+                int errors = 0;
+                if (!BookkeepingPass(work, errors) || (work == 0 && errors == 0)) {
+                    break;
+                }
+            }
+            Unlock();
+            sPasses.fetch_add(1);
+        }
+        if (sRenderHook) {
+            sRenderHook(sRenderHookUser);
+        }
+        alcRenderSamplesSOFT(sLoopbackDevice, out, (ALCsizei)n);
+        sRenderedFrames.fetch_add(n);
+        out += 2 * n;
+        frames -= n;
+    }
+    return true;
+}
+
 uint32_t ALmixer_GetTicks()
 {
     return Ticks();
@@ -1601,7 +1721,7 @@ ALCdevice* sOpenedDevice = nullptr;
 
 bool OpenContext(uint32_t frequency, int32_t refresh, const char* decoderMessage)
 {
-    ALCint attributes[5];
+    ALCint attributes[8];
     int n = 0;
     if (frequency != 0) {
         attributes[n++] = ALC_FREQUENCY;
@@ -1624,7 +1744,15 @@ bool OpenContext(uint32_t frequency, int32_t refresh, const char* decoderMessage
         }
         return false;
     }
-    ALCdevice* device = alcOpenDevice(nullptr);
+    const bool loopback = sOutput != ALmixer_OutputDevice;
+    if (loopback) {
+        // The loopback device renders stereo floats at a rate it must be told.
+        const ALCint rate = (ALCint)(sLoopbackRate ? sLoopbackRate : frequency ? frequency : 44100);
+        const ALCint loopbackAttributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                             ALC_FLOAT_SOFT, ALC_FREQUENCY, rate, 0};
+        std::copy(loopbackAttributes, loopbackAttributes + 7, attributes);
+    }
+    ALCdevice* device = loopback ? alcLoopbackOpenDeviceSOFT(nullptr) : alcOpenDevice(nullptr);
     if (!device) {
         SetError("Cannot open sound device for OpenAL");
         return false;
@@ -1648,6 +1776,11 @@ bool OpenContext(uint32_t frequency, int32_t refresh, const char* decoderMessage
     alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
     sFrequency = rate > 0 ? (uint32_t)rate : 0;
     sOpenedDevice = device;
+    if (loopback) {
+        std::lock_guard<std::mutex> guard(sRenderMutex);
+        sRenderedFrames.store(0);
+        sLoopbackDevice = device;
+    }
     return true;
 }
 
@@ -1655,6 +1788,8 @@ void CloseContext()
 {
     ALCcontext* context = alcGetCurrentContext();
     ALCdevice* device = context ? alcGetContextsDevice(context) : sOpenedDevice;
+    std::lock_guard<std::mutex> guard(sRenderMutex);
+    sLoopbackDevice = nullptr;
     alcMakeContextCurrent(nullptr);
     if (context) {
         alcDestroyContext(context);
@@ -2622,7 +2757,15 @@ int32_t ALmixer_SeekData(ALmixer_Data* data, uint32_t ms)
         return -1;
     }
     Lock();
-    const bool ok = InternalSeekData(data, ms);
+    bool ok = InternalSeekData(data, ms);
+    if (ok && data && !data->decoded_all && data->in_use > 0) {
+        // A playing stream is heard from the new position at once.
+        for (int32_t i = 0; i < sChannelCount; ++i) {
+            if (sChannels[i].in_use && sChannels[i].data == data) {
+                ok = RequeueStream(i, false) > 0;
+            }
+        }
+    }
     Unlock();
     return ok ? 1 : 0;
 }

@@ -168,6 +168,24 @@ bool ALmixer_IsDataLoaded(const ALmixer_Data* data);
 // restores the system's monotonic clock. For tests.
 typedef double (*ALmixer_Clock)();
 void ALmixer_SetClock(ALmixer_Clock clock);
+// Where the mix goes, chosen before initialisation: an audio device, or
+// OpenAL Soft's loopback device rendering stereo floats only when
+// ALmixer_RenderLoopback asks. Loopback renders in real time (the
+// bookkeeping thread runs as with a device); Lockstep has no bookkeeping
+// thread: each render runs the bookkeeping for what it renders, and the
+// mixer's ticks count the frames rendered. rate: the loopback device's rate
+// (0: the frequency asked for at initialisation, else 44100).
+enum ALmixer_Output { ALmixer_OutputDevice, ALmixer_OutputLoopback, ALmixer_OutputLockstep };
+void ALmixer_SetOutput(ALmixer_Output output, uint32_t rate);
+ALmixer_Output ALmixer_GetOutput();
+// Renders frames stereo frames into out (2 x frames floats); false, out
+// untouched, while no loopback device is open. Any thread.
+bool ALmixer_RenderLoopback(float* out, uint32_t frames);
+// Called on the rendering thread before each part of a render (other users
+// of the context service their sources there); null removes it.
+typedef void (*ALmixer_RenderHook)(void* user);
+void ALmixer_SetRenderHook(ALmixer_RenderHook hook, void* user);
+
 // The mixer's ticks now (ms since initialisation).
 uint32_t ALmixer_GetTicks();
 // Passes the bookkeeping thread has finished so far. For tests.

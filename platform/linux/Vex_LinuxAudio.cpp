@@ -4,8 +4,16 @@
 #include "Vex_Console.h"
 #include "Vex_PlatformOpenALPlayer.h"
 
+#include "Vex_Time.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace Vex {
@@ -22,37 +30,166 @@ const U64 kOneSecond = 1000000000ull;
 
 } // namespace
 
-bool LinuxChooseAudioOutput(bool headless, const std::string& audioOut, std::string& configPath, std::string& error)
+void LinuxChooseAudioOutput(bool headless, bool fileOut, bool lockstep)
 {
-    configPath.clear();
-    if (IsSet("ALSOFT_CONF") || IsSet("ALSOFT_DRIVERS")) {
-        return true;
+    if (lockstep) {
+        ALmixer_SetOutput(ALmixer_OutputLockstep, 0);
+        return;
     }
-    if (!audioOut.empty()) {
-        char name[] = "/tmp/playshell-alsoft-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) {
-            error = "cannot write the audio output configuration";
-            return false;
-        }
-        const std::string text = "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\ndither = false\n"
-                                 "[wave]\nfile = " +
-                                 audioOut + "\n";
-        const bool written = write(fd, text.data(), text.size()) == (ssize_t)text.size();
-        close(fd);
-        if (!written) {
-            unlink(name);
-            error = "cannot write the audio output configuration";
-            return false;
-        }
-        configPath = name;
-        setenv("ALSOFT_CONF", name, 1);
-        return true;
+    if (fileOut) {
+        ALmixer_SetOutput(ALmixer_OutputLoopback, 0);
+        return;
     }
-    if (headless) {
+    ALmixer_SetOutput(ALmixer_OutputDevice, 0);
+    if (headless && !IsSet("ALSOFT_CONF") && !IsSet("ALSOFT_DRIVERS")) {
         setenv("ALSOFT_DRIVERS", "null", 1);
     }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void PutLE(unsigned char* p, U32 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        p[i] = (unsigned char)(v >> (8 * i));
+    }
+}
+
+const U32 kRenderFrames = 4096;
+
+} // namespace
+
+LinuxAudioFile::LinuxAudioFile(const std::string& path, bool lockstep)
+    : fPath(path), fLockstep(lockstep), fFile(nullptr), fOrigin(0), fRate(0), fWritten(0), fRunning(false)
+{
+}
+
+LinuxAudioFile::~LinuxAudioFile()
+{
+    if (fRunning.exchange(false)) {
+        fThread.join();
+    }
+    if (fFile) {
+        WriteHeader();
+        fclose(fFile);
+    }
+}
+
+bool LinuxAudioFile::Open(std::string& error)
+{
+    if (fPath.empty()) {
+        return true;
+    }
+    fFile = fopen(fPath.c_str(), "wb");
+    if (!fFile) {
+        error = "cannot write " + fPath + ": " + strerror(errno);
+        return false;
+    }
+    WriteHeader();
     return true;
+}
+
+void LinuxAudioFile::Start()
+{
+    if (fRate != 0) {
+        return;  // a relaunched game goes on in the same file
+    }
+    const U32 asked = PlatformOpenALPlayer::GetFrequency();
+    fRate = asked ? asked : 44100;
+    // Every later mixer renders at the file's rate.
+    ALmixer_SetOutput(fLockstep ? ALmixer_OutputLockstep : ALmixer_OutputLoopback, fRate);
+    if (!fLockstep) {
+        fRunning = true;
+        fThread = std::thread([this]() {
+            pthread_setname_np(pthread_self(), "vex-audio-out");
+            while (fRunning.load()) {
+                RenderTo(Vex_GetAbsoluteTime());
+                usleep(5000);
+            }
+        });
+    }
+}
+
+void LinuxAudioFile::Advance(U64 now)
+{
+    if (fLockstep && fRate != 0) {
+        RenderTo(now);
+    }
+}
+
+void LinuxAudioFile::Finish(U64 now)
+{
+    if (fRunning.exchange(false)) {
+        fThread.join();
+        now = Vex_GetAbsoluteTime();
+    }
+    if (fRate != 0) {
+        RenderTo(now);
+    }
+    if (fFile) {
+        WriteHeader();
+        fclose(fFile);
+        fFile = nullptr;
+    }
+}
+
+void LinuxAudioFile::RenderTo(U64 now)
+{
+    if (now <= fOrigin) {
+        return;
+    }
+    const U64 target = (U64)((unsigned __int128)(now - fOrigin) * fRate / 1000000000u);
+    float buffer[2 * kRenderFrames];
+    while (fWritten < target) {
+        const U32 n = (U32)std::min<U64>(target - fWritten, kRenderFrames);
+        if (!ALmixer_RenderLoopback(buffer, n)) {
+            std::fill(buffer, buffer + 2 * n, 0.0f);
+        }
+        Write(buffer, n);
+        fWritten += n;
+    }
+}
+
+void LinuxAudioFile::Write(const float* frames, U32 count)
+{
+    if (!fFile) {
+        return;
+    }
+    unsigned char bytes[4 * kRenderFrames];
+    for (U32 i = 0; i < 2 * count; ++i) {
+        const float v = std::max(-1.0f, std::min(1.0f, frames[i]));
+        PutLE(bytes + 2 * i, (U32)(U16)(S16)lrintf(v * 32767.0f), 2);
+    }
+    fwrite(bytes, 4, count, fFile);
+}
+
+// The RIFF header for what has been written so far; the file position is kept.
+void LinuxAudioFile::WriteHeader()
+{
+    const U32 rate = fRate ? fRate : 44100;
+    const U64 bytes = std::min<U64>(fWritten * 4, 0xffffffffu - 36);
+    unsigned char h[44];
+    memcpy(h, "RIFF", 4);
+    PutLE(h + 4, (U32)(36 + bytes), 4);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    PutLE(h + 16, 16, 4);
+    PutLE(h + 20, 1, 2);  // PCM
+    PutLE(h + 22, 2, 2);  // stereo
+    PutLE(h + 24, rate, 4);
+    PutLE(h + 28, rate * 4, 4);
+    PutLE(h + 32, 4, 2);
+    PutLE(h + 34, 16, 2);
+    memcpy(h + 36, "data", 4);
+    PutLE(h + 40, (U32)bytes, 4);
+    const long at = ftell(fFile);
+    fseek(fFile, 0, SEEK_SET);
+    fwrite(h, 1, sizeof(h), fFile);
+    if (at > 0) {
+        fseek(fFile, at, SEEK_SET);
+    }
+    fflush(fFile);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,19 +7,58 @@
 #include "Vex_AudioSessionProperties.h"
 #include "Vex_PlatformAudio.h"
 
+#include <atomic>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace Vex {
 
-// Chooses the output through OpenAL Soft's environment, unless ALSOFT_CONF or
-// ALSOFT_DRIVERS is set already (they always win): with audioOut, the file
-// back end writing a 16-bit WAV file there in real time (its configuration
-// goes into a temporary file, named in configPath, that the caller removes
-// after shut-down); else, headless, the null output; else the default device.
-// False with the reason when the configuration cannot be written.
-bool LinuxChooseAudioOutput(bool headless, const std::string& audioOut, std::string& configPath,
-                            std::string& error);
+// Chooses the mixer's output before its first use: with a file (fileOut)
+// or in lockstep with game time, OpenAL Soft's loopback device (no audio
+// hardware); else, unless ALSOFT_CONF or ALSOFT_DRIVERS is set already
+// (they always win), the null output when headless, or the default device.
+void LinuxChooseAudioOutput(bool headless, bool fileOut, bool lockstep);
+
+// The mix written to a 16-bit stereo WAV file from the game's start, silent
+// until the mixer opens. In real time a thread renders as time passes; in
+// lockstep Advance renders up to the game time it is given (without a path
+// the mix is rendered and dropped, so the mixer still keeps game time).
+class LinuxAudioFile {
+public:
+    LinuxAudioFile(const std::string& path, bool lockstep);
+    ~LinuxAudioFile();
+    LinuxAudioFile(const LinuxAudioFile&) = delete;
+    LinuxAudioFile& operator=(const LinuxAudioFile&) = delete;
+
+    // Creates the file; false with the reason.
+    bool Open(std::string& error);
+    // The file's time 0, in ns of the game's clock.
+    void SetOrigin(U64 origin) { fOrigin = origin; }
+    // Once the game's configuration is read: the rate is the mixer's, and in
+    // real time the rendering starts.
+    void Start();
+    // Lockstep: renders up to game time now (ns).
+    void Advance(U64 now);
+    // Renders up to now (lockstep) or stops the rendering, then completes
+    // the file.
+    void Finish(U64 now);
+
+private:
+    void RenderTo(U64 now);
+    void Write(const float* frames, U32 count);
+    void WriteHeader();
+
+    std::string fPath;
+    bool fLockstep;
+    FILE* fFile;
+    U64 fOrigin;
+    U32 fRate;
+    U64 fWritten;  // frames
+    std::thread fThread;
+    std::atomic<bool> fRunning;
+};
 
 class LinuxAudioSessionManager : public PlatformAudioSessionManager, public MAudioSessionProperties {
 public:

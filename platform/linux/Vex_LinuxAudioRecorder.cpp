@@ -7,8 +7,77 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace Vex {
+
+namespace {
+
+// The input file (--audio-in), mixed to mono, and the game time it starts at.
+struct Input {
+    std::vector<float> samples;
+    U32 rate = 0;
+    U64 origin = 0;
+};
+Input* sInput = nullptr;
+
+} // namespace
+
+bool LinuxAudioRecorder::SetInputFile(const std::string& path, std::string& error)
+{
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        error = "cannot read " + path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    std::vector<float> frames((size_t)info.frames * (size_t)info.channels);
+    const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    if (info.samplerate <= 0 || info.channels <= 0 || read < 0) {
+        error = "cannot read " + path + ": no sound in it";
+        return false;
+    }
+    static Input input;
+    input.rate = (U32)info.samplerate;
+    input.samples.assign((size_t)read, 0.0f);
+    for (size_t i = 0; i < (size_t)read; ++i) {
+        float sum = 0.0f;
+        for (int c = 0; c < info.channels; ++c) {
+            sum += frames[i * (size_t)info.channels + (size_t)c];
+        }
+        input.samples[i] = sum / (float)info.channels;
+    }
+    sInput = &input;
+    return true;
+}
+
+void LinuxAudioRecorder::SetInputOrigin(U64 origin)
+{
+    if (sInput) {
+        sInput->origin = origin;
+    }
+}
+
+// While a recording hears the input file, writes what it heard each frame.
+class LinuxAudioRecorder::InputTask : public Task {
+public:
+    explicit InputTask(const std::shared_ptr<std::atomic<LinuxAudioRecorder*>>& link) : Task(true), fLink(link) {}
+
+    void operator()(Scheduler&) override
+    {
+        LinuxAudioRecorder* recorder = fLink->load();
+        if (!recorder || !recorder->fFromInput || !recorder->fIsRecording) {
+            SetKeep(false);
+            return;
+        }
+        recorder->WriteInputUntil(recorder->Now());
+    }
+
+private:
+    std::shared_ptr<std::atomic<LinuxAudioRecorder*>> fLink;
+};
 
 // Delivers the permission answer in the next frame, if the recorder still lives.
 class LinuxAudioRecorder::AnswerTask : public Task {
@@ -34,7 +103,10 @@ LinuxAudioRecorder::LinuxAudioRecorder(const LuaStateHolder& stateHandle, Vex_Al
       fStopRequested(false),
       fAudioInitialized(false),
       fDevice(0),
-      fFile(nullptr)
+      fFile(nullptr),
+      fFromInput(false),
+      fRequestedAt(0),
+      fFramesWritten(0)
 {
 }
 
@@ -59,6 +131,7 @@ void LinuxAudioRecorder::Start()
     lua_State* L = GetLuaState();
     Runtime* runtime = L ? LuaContext::GetRuntime(L) : nullptr;
     if (runtime) {
+        fRequestedAt = runtime->GetAbsoluteTime();
         fAnswerPending = true;
         runtime->GetScheduler().Append(new AnswerTask(fLink));
     }
@@ -69,6 +142,9 @@ void LinuxAudioRecorder::Stop()
     if (!fIsRecording) {
         fStopRequested = true;
         return;
+    }
+    if (fFromInput) {
+        WriteInputUntil(Now());
     }
     Close();
     PlatformAudioSessionManager::GetInstance()->RestoreAudioSessionCategoryIfNecessary();
@@ -87,6 +163,45 @@ void LinuxAudioRecorder::Close()
         sf_close(fFile);
         fFile = nullptr;
     }
+    fFromInput = false;
+}
+
+U64 LinuxAudioRecorder::Now() const
+{
+    lua_State* L = GetLuaState();
+    Runtime* runtime = L ? LuaContext::GetRuntime(L) : nullptr;
+    return runtime ? runtime->GetAbsoluteTime() : fRequestedAt;
+}
+
+void LinuxAudioRecorder::WriteInputUntil(U64 now)
+{
+    if (!sInput || !fFile || now < fRequestedAt) {
+        return;
+    }
+    // Frame k of the recording is the input at game time fRequestedAt + k / rate.
+    const U64 rate = std::max<U32>(1, std::min<U32>(fSampleRate, 0x7fffffff));
+    const U64 first = fRequestedAt > sInput->origin
+                          ? (U64)((unsigned __int128)(fRequestedAt - sInput->origin) * rate / 1000000000u)
+                          : 0;
+    const U64 frames = (U64)((unsigned __int128)(now - fRequestedAt) * rate / 1000000000u);
+    std::vector<short> out;
+    out.reserve((size_t)std::min<U64>(frames - std::min(frames, fFramesWritten), 1u << 20));
+    const std::vector<float>& in = sInput->samples;
+    for (U64 k = fFramesWritten; k < frames; ++k) {
+        // Linear interpolation at the input's rate.
+        const double at = (double)(first + k) * sInput->rate / (double)rate;
+        const size_t i = (size_t)at;
+        const double frac = at - (double)i;
+        const double a = i < in.size() ? in[i] : 0.0;
+        const double b = i + 1 < in.size() ? in[i + 1] : 0.0;
+        // libsndfile reads 16-bit samples as s / 32768.
+        const double v = std::max(-32768.0, std::min(32767.0, (a + (b - a) * frac) * 32768.0));
+        out.push_back((short)std::lrint(v));
+    }
+    if (!out.empty()) {
+        sf_write_short(fFile, out.data(), (sf_count_t)out.size());
+    }
+    fFramesWritten = std::max(fFramesWritten, frames);
 }
 
 void LinuxAudioRecorder::Answer()
@@ -102,12 +217,29 @@ void LinuxAudioRecorder::Answer()
         fAudioInitialized = true;
     }
     const int rate = (int)std::min<U32>(fSampleRate, 0x7fffffff);
+    if (sInput) {
+        if (!OpenFile(rate)) {
+            return;
+        }
+        fFromInput = true;
+        fFramesWritten = 0;
+        PlatformAudioSessionManager::GetInstance()->SetImplicitRecordingModeIfNecessary();
+        fIsRecording = true;
+        if (Runtime* runtime = LuaContext::GetRuntime(GetLuaState())) {
+            runtime->GetScheduler().Append(new InputTask(fLink));
+        }
+        return;
+    }
     SDL_AudioSpec want = {};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    // Half a second of 16-bit samples, at most 64 KiB.
-    want.samples = (Uint16)std::max(1, std::min(rate / 2, 32768));
+    // About 20 ms a buffer (a power of two): a stop loses at most that much.
+    Uint16 samples = 64;
+    while (samples < 4096 && samples * 50 < rate) {
+        samples *= 2;
+    }
+    want.samples = samples;
     want.callback = &LinuxAudioRecorder::Capture;
     want.userdata = this;
     SDL_AudioSpec got = {};
@@ -115,20 +247,26 @@ void LinuxAudioRecorder::Answer()
     if (!fDevice) {
         return;  // refused: no capture device
     }
-    if (!fFilePath.IsEmpty()) {
-        SF_INFO info = {};
-        info.samplerate = rate;
-        info.channels = 1;
-        info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;  // big-endian, as AIFF is
-        fFile = sf_open(fFilePath.GetString(), SFM_WRITE, &info);
-        if (!fFile) {
-            Close();
-            return;
-        }
+    if (!OpenFile(rate)) {
+        Close();
+        return;
     }
     PlatformAudioSessionManager::GetInstance()->SetImplicitRecordingModeIfNecessary();
     fIsRecording = true;
     SDL_PauseAudioDevice(fDevice, 0);
+}
+
+bool LinuxAudioRecorder::OpenFile(int rate)
+{
+    if (fFilePath.IsEmpty()) {
+        return true;
+    }
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;  // big-endian, as AIFF is
+    fFile = sf_open(fFilePath.GetString(), SFM_WRITE, &info);
+    return fFile != nullptr;
 }
 
 void LinuxAudioRecorder::Capture(void* user, Uint8* stream, int length)

@@ -53,7 +53,11 @@ Sound_Sample* OpenSample(const char* path, U32 bufferSize)
 LinuxSoundService::~LinuxSoundService()
 {
     if (fRunning.exchange(false)) {
-        fThread.join();
+        if (fThread.joinable()) {
+            fThread.join();
+        } else {
+            ALmixer_SetRenderHook(nullptr, nullptr);
+        }
     }
     if (!fOpened) {
         return;
@@ -84,7 +88,11 @@ bool LinuxSoundService::Open()
         return false;
     }
     fRunning = true;
-    fThread = std::thread([this] { Run(); });
+    if (ALmixer_GetOutput() == ALmixer_OutputLockstep) {
+        ALmixer_SetRenderHook(&LinuxSoundService::PollHook, this);
+    } else {
+        fThread = std::thread([this] { Run(); });
+    }
     return true;
 }
 
@@ -104,21 +112,29 @@ void LinuxSoundService::Run()
 {
     pthread_setname_np(pthread_self(), "vex-media");
     while (fRunning.load()) {
-        {
-            Scope scope(*this);
-            // A client may be removed (destroyed by another) during a poll.
-            const std::vector<LinuxSoundClient*> clients = fClients;
-            for (LinuxSoundClient* client : clients) {
-                if (std::find(fClients.begin(), fClients.end(), client) == fClients.end()) {
-                    continue;
-                }
-                if (client->Poll()) {
-                    Remove(client);
-                    delete client;
-                }
-            }
-        }
+        Poll();
         std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+void LinuxSoundService::PollHook(void* service)
+{
+    static_cast<LinuxSoundService*>(service)->Poll();
+}
+
+void LinuxSoundService::Poll()
+{
+    Scope scope(*this);
+    // A client may be removed (destroyed by another) during a poll.
+    const std::vector<LinuxSoundClient*> clients = fClients;
+    for (LinuxSoundClient* client : clients) {
+        if (std::find(fClients.begin(), fClients.end(), client) == fClients.end()) {
+            continue;
+        }
+        if (client->Poll()) {
+            Remove(client);
+            delete client;
+        }
     }
 }
 

@@ -41,8 +41,8 @@ public:
     LinuxSoundService(const LinuxSoundService&) = delete;
     LinuxSoundService& operator=(const LinuxSoundService&) = delete;
 
-    // Opens the mixer's output and starts the thread (once); false without a
-    // device.
+    // Opens the mixer's output and starts the thread (once; in lockstep the
+    // mixer's renders poll instead); false without a device.
     bool Open();
     // Takes over client (destroyed with the service unless removed first).
     void Add(LinuxSoundClient* client);
@@ -63,6 +63,9 @@ public:
 
 private:
     void Run();
+    // One look at the sounds (the thread's, or each lockstep render's).
+    void Poll();
+    static void PollHook(void* service);
 
     std::recursive_mutex fMutex;
     ALCcontext* fContext = nullptr;

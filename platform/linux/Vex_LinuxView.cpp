@@ -1,6 +1,7 @@
 #include "Vex_LinuxView.h"
 
 #include "Vex_LinuxAudio.h"
+#include "Vex_LinuxAudioRecorder.h"
 #include "Vex_LinuxCamera.h"
 #include "Vex_LinuxControllerListener.h"
 #include "Vex_LinuxAppDelegate.h"
@@ -151,6 +152,13 @@ bool LinuxView::StartGame()
     if (fOptions.fixedStep) {
         fRuntime->SetClock(&fClock);
     }
+    if (!fAudioStarted) {
+        // Time 0 of the mix written and of the recorders' input file.
+        if (fOptions.audioFile) {
+            fOptions.audioFile->SetOrigin(Now());
+        }
+        LinuxAudioRecorder::SetInputOrigin(Now());
+    }
     fRuntime->SetDelegate(fDelegate);
     fRuntime->SetProperty(Runtime::kKeepLoaders | Runtime::kPlatformReserved1000, false);
     fRuntime->SetProperty(Runtime::kLoadFromFileSystem, fOptions.loadFromFileSystem);
@@ -162,6 +170,12 @@ bool LinuxView::StartGame()
     if (fRuntime->LoadApplication(parameters) != 0) {
         Vex_Printf("ERROR: the application in %s could not be loaded", fOptions.gameDir.c_str());
         return false;
+    }
+    if (!fAudioStarted) {
+        fAudioStarted = true;
+        if (fOptions.audioFile) {
+            fOptions.audioFile->Start();
+        }
     }
     FillLaunchArgs();
     fInput = new LinuxInput(*fRuntime, *fPlatform);
@@ -315,6 +329,10 @@ int LinuxView::Run()
     bool written = true;
     if (started) {
         Loop();
+        if (fOptions.audioFile) {
+            // The last frame's share of the mix too.
+            fOptions.audioFile->Finish(Now() + (fOptions.fixedStep ? (U64)fInterval * 1000000u : 0));
+        }
         if (!fOptions.screenshotPath.empty()) {
             written = WriteScreenshot();
         }
@@ -338,8 +356,13 @@ void LinuxView::Loop()
         LinuxTimer* timer = fPlatform->GetTimer();
         const U32 interval = timer ? timer->GetInterval() : 33;
         // The network keeps loading (and reporting) also while suspended.
+        fInterval = interval;
         if (fOptions.fixedStep) {
             fClock.AdvanceMilliseconds(interval);
+            if (fOptions.audioFile) {
+                // The mix up to this frame: what it plays starts at its time.
+                fOptions.audioFile->Advance(fClock.GetAbsoluteTime());
+            }
             fPlatform->GetURLLoader().Service(0);
         } else {
             deadline += (U64)interval * 1000000u;

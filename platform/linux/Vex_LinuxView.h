@@ -19,6 +19,7 @@ union SDL_Event;
 namespace Vex {
 
 class LinuxAppDelegate;
+class LinuxAudioFile;
 class LinuxControllerListener;
 class LinuxGLContext;
 class LinuxInput;
@@ -70,6 +71,8 @@ public:
         // and the driver's threads are left to the process's exit, which
         // follows at once.
         bool leaveContextToExit = false;
+        // --audio-out (or lockstep audio under fixedStep): where the mix goes.
+        LinuxAudioFile* audioFile = nullptr;
     };
 
     explicit LinuxView(const Options& options);
@@ -137,6 +140,8 @@ private:
     LinuxGLContext* fContext;
     LinuxPlatform* fPlatform;
     long fTick = 0;  // the frame interval being run
+    U32 fInterval = 33;  // ms of the last frame interval
+    bool fAudioStarted = false;
     LinuxAppDelegate* fAppDelegate;
     // Observes "Orientation" of the system resource manager while a game runs.
     std::shared_ptr<LinuxSystemResourceManager::Observer> fOrientationObserver;

@@ -2,6 +2,7 @@
 #include "Vex_LinuxEventScript.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxAudio.h"
+#include "Vex_LinuxAudioRecorder.h"
 #include "Vex_LinuxView.h"
 
 #include "Vex_FileUtils.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -36,9 +38,12 @@ const char kUsage[] =
     "  --events FILE    deliver the platform events scripted in FILE\n"
     "  --screenshot FILE  write the last frame drawn as a PNG file FILE when the\n"
     "                   game ends\n"
-    "  --audio-out FILE.wav  write the sound mix to FILE.wav in real time (16-bit\n"
-    "                   stereo WAV) instead of playing it; ALSOFT_CONF or\n"
-    "                   ALSOFT_DRIVERS in the environment override the choice\n"
+    "  --audio-out FILE.wav  write the sound mix to FILE.wav (16-bit stereo WAV)\n"
+    "                   instead of playing it, from the game's start; under\n"
+    "                   --fixed-step the mix is rendered in step with game time\n"
+    "                   (the same run gives the same file)\n"
+    "  --audio-in FILE.wav  the microphone hears FILE.wav, from the game's start\n"
+    "                   in game time (then silence): recordings hold its signal\n"
     "  --launch-arg KEY=VALUE  add KEY to the launch arguments the main chunk gets\n"
     "                   (a number when VALUE is one; repeatable); \"orientation\",\n"
     "                   \"contentWidth\" and \"contentHeight\" also set how the game loads\n"
@@ -133,6 +138,7 @@ int main(int argc, char** argv)
     const char* eventsPath = nullptr;
     bool headless = false;
     std::string audioOut;
+    std::string audioIn;
     bool backCameraGiven = false;
     bool frontCameraGiven = false;
     if (const char* thread = std::getenv("PLAYSHELL_RENDER_THREAD")) {
@@ -196,6 +202,12 @@ int main(int argc, char** argv)
                 return UsageError("--audio-out needs a file");
             }
             audioOut = v;
+        } else if (arg == "--audio-in") {
+            const char* v = value("--audio-in");
+            if (!v || !*v) {
+                return UsageError("--audio-in needs a file");
+            }
+            audioIn = v;
         } else if (arg == "--launch-arg") {
             const char* v = value("--launch-arg");
             const char* equals = v ? std::strchr(v, '=') : nullptr;
@@ -288,12 +300,23 @@ int main(int argc, char** argv)
 
     options.headless = headless || !Vex::LinuxGLContext::HasDisplay();
 
-    std::string audioConfig;
-    std::string audioError;
-    if (!Vex::LinuxChooseAudioOutput(options.headless, OutputPath(audioOut),
-                                     audioConfig, audioError)) {
-        std::fprintf(stderr, "playshell: %s\n", audioError.c_str());
-        return 1;
+    if (!audioIn.empty()) {
+        std::string error;
+        if (!Vex::LinuxAudioRecorder::SetInputFile(OutputPath(audioIn), error)) {
+            std::fprintf(stderr, "playshell: --audio-in: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    Vex::LinuxChooseAudioOutput(options.headless, !audioOut.empty(), options.fixedStep);
+    std::unique_ptr<Vex::LinuxAudioFile> audioFile;
+    if (!audioOut.empty() || options.fixedStep) {
+        audioFile.reset(new Vex::LinuxAudioFile(OutputPath(audioOut), options.fixedStep));
+        std::string error;
+        if (!audioFile->Open(error)) {
+            std::fprintf(stderr, "playshell: --audio-out: %s\n", error.c_str());
+            return 1;
+        }
+        options.audioFile = audioFile.get();
     }
 #if !defined(__SANITIZE_ADDRESS__)
     // Tearing down the GL driver (its threads, its shader compiler's state)
@@ -306,9 +329,6 @@ int main(int argc, char** argv)
     {
         Vex::LinuxView view(options);
         status = view.Run();
-    }
-    if (!audioConfig.empty()) {
-        std::remove(audioConfig.c_str());
     }
     if (options.leaveContextToExit) {
         std::fflush(nullptr);

@@ -143,9 +143,8 @@ protected:
         EXPECT_EQ(1, aiff.channels);
         EXPECT_EQ(16, aiff.bits);
         EXPECT_EQ(rate, aiff.rate);
-        // Whole half-second buffers of what was fed, sample for sample.
+        // What was fed, sample for sample.
         ASSERT_GE(aiff.samples.size(), (size_t)rate / 2);
-        EXPECT_EQ(0u, aiff.samples.size() % (rate / 2));
         size_t wrong = 0;
         for (size_t i = 0; i < aiff.samples.size(); ++i) {
             wrong += aiff.samples[i] != Fed(i);

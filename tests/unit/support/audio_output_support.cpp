@@ -53,14 +53,28 @@ void GameFolder::Write(const std::string& name, const std::string& contents) con
     std::ofstream(fPath + "/" + name, std::ios::binary) << contents;
 }
 
-Mix Run(const std::string& dir, int frames, const GameTestSupport::Environment& env)
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Mix Run(const std::string& dir, int frames, const GameTestSupport::Environment& env,
+        const std::vector<std::string>& extra)
 {
     const std::string wav = dir + "/out.wav";
     Mix mix;
-    const int status = GameTestSupport::RunProgram(
-        {std::string(PLAYSHELL_BINARY_DIR) + "/platform/linux/playshell", "--headless", "--frames",
-         std::to_string(frames), "--data", dir + "/data", "--audio-out", wav, dir},
-        dir, env, mix.output);
+    std::vector<std::string> argv = {std::string(PLAYSHELL_BINARY_DIR) + "/platform/linux/playshell",
+                                     "--headless",
+                                     "--frames",
+                                     std::to_string(frames),
+                                     "--data",
+                                     dir + "/data",
+                                     "--audio-out",
+                                     wav};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.push_back(dir);
+    const int status = GameTestSupport::RunProgram(argv, dir, env, mix.output);
     EXPECT_EQ(0, status) << mix.output;
     mix.rate = std::atoi(Capture("soxi -r '" + wav + "'").c_str());
     const std::string raw = dir + "/out.raw";

@@ -41,13 +41,17 @@ private:
     std::string fPath;
 };
 
-// Runs the game in dir headless for frames real-time frames, writing the mix
-// to dir/out.wav, with env added; reads the mix.
+// Runs the game in dir headless for frames real-time frames (or as extra
+// options say), writing the mix to dir/out.wav, with env added; reads the mix.
 // Lua defining schedule(steps): calls steps[i][2] once system time passes
 // steps[i][1] ms after the call.
 extern const char* const kScheduleLua;
 
-Mix Run(const std::string& dir, int frames, const GameTestSupport::Environment& env = {});
+Mix Run(const std::string& dir, int frames, const GameTestSupport::Environment& env = {},
+        const std::vector<std::string>& extra = {});
+
+// The bytes of a file.
+std::string ReadFile(const std::string& path);
 
 // A value of sox's "stat" for the mono mix of wav between two times (s).
 double Stat(const std::string& wav, const std::string& name, double from, double length);
