@@ -1,4 +1,5 @@
 #include "Vex_LinuxEventScript.h"
+#include "Vex_LinuxKeyServices.h"
 
 #include "Vex_DeviceOrientation.h"
 
@@ -188,6 +189,9 @@ bool LinuxEventScript::Parse(const std::string& text, const std::string& source,
                 return fail("unknown key phase '" + e.phase + "'");
             }
             e.keyName = a[1];
+            if (LinuxKeyServices::GetKeyForName(e.keyName.c_str()) == 0) {
+                return fail("unknown key name '" + e.keyName + "'");
+            }
             for (size_t i = 2; i < n; ++i) {
                 if (!OneOf(a[i], {"shift", "ctrl", "alt", "command"})) {
                     return fail("unknown key modifier '" + a[i] + "'");

@@ -14,6 +14,7 @@
 #include "Vex_Runtime.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cctype>
 #include <cmath>
@@ -109,11 +110,18 @@ LinuxInput::LinuxInput(Runtime& runtime, const MPlatform& platform)
       fPrimaryDown(false),
       fSecondaryDown(false),
       fMiddleDown(false),
-      fActiveFinger(-1)
+      fActiveFinger(-1),
+      fDropText(false),
+      fXWindow(0)
 {
+    LinuxTextObject::SetFocusTakenCallback([](void* input) { static_cast<LinuxInput*>(input)->ReleaseHeldKeys(); },
+                                           this);
 }
 
-LinuxInput::~LinuxInput() = default;
+LinuxInput::~LinuxInput()
+{
+    LinuxTextObject::SetFocusTakenCallback(nullptr, this);
+}
 
 const void* LinuxInput::TouchIdForNumber(long number)
 {
@@ -295,17 +303,21 @@ void LinuxInput::Deliver(const LinuxScriptedEvent& event)
         if (event.keyName == "escape" && TakenByVideoPlayer(event.phase == "down")) {
             break;
         }
+        const char* name = event.keyName.c_str();
+        const int code = LinuxKeyServices::GetKeyForName(name);
+        const bool shift = HasFlag(event, "shift");
+        const bool alt = HasFlag(event, "alt");
+        const bool ctrl = HasFlag(event, "ctrl");
+        const bool command = HasFlag(event, "command");
         if (LinuxTextObject::GetFocus()) {
-            // Key lines edit the focused text: editing keys, else their characters.
-            if (event.phase == "down" &&
-                !LinuxTextObject::EditingKey(event.keyName.c_str(), HasFlag(event, "shift"), HasFlag(event, "ctrl"))) {
-                LinuxTextObject::TypeText(CharactersForKey(event.keyName.c_str(), HasFlag(event, "shift")).c_str());
-            }
+            KeyForText(event.phase == "down", name, code, shift, alt, ctrl, command, true);
             break;
         }
+        if (event.phase == "up" && fHeldIntoText.erase(code) > 0) {
+            break;  // its "up" went out when a text object took the focus
+        }
         const int phase = event.phase == "up" ? KeyEvent::kUp : KeyEvent::kDown;
-        Key(phase, event.keyName.c_str(), LinuxKeyServices::GetKeyForName(event.keyName.c_str()),
-            HasFlag(event, "shift"), HasFlag(event, "alt"), HasFlag(event, "ctrl"), HasFlag(event, "command"));
+        Key(phase, name, code, shift, alt, ctrl, command);
         if (phase == KeyEvent::kDown) {
             const std::string text = CharactersForKey(event.keyName.c_str(), HasFlag(event, "shift"));
             if (!text.empty()) {
@@ -335,8 +347,51 @@ void LinuxInput::Flush()
 
 void LinuxInput::Key(int phase, const char* name, int usage, bool shift, bool alt, bool ctrl, bool command)
 {
+    if (phase == KeyEvent::kDown) {
+        fHeld[usage] = name ? name : "";
+    } else {
+        fHeld.erase(usage);
+    }
     KeyEvent key(nullptr, phase, name ? name : "", usage, shift, alt, ctrl, command);
     Dispatch(key);
+}
+
+void LinuxInput::KeyForText(bool down, const char* name, int usage, bool shift, bool alt, bool ctrl, bool command,
+                            bool typeCharacter)
+{
+    if (!down) {
+        fHeldIntoText.erase(usage);
+        if (fHeld.count(usage) > 0) {
+            Key(KeyEvent::kUp, name, usage, shift, alt, ctrl, command);
+        }
+        return;
+    }
+    if (LinuxTextObject::EditingKey(name, shift, ctrl)) {
+        return;
+    }
+    if (std::strcmp(name, "tab") == 0 && !ctrl && !alt && !command) {
+        LinuxTextObject* focus = LinuxTextObject::GetFocus();
+        if (focus && focus->IsBox()) {
+            LinuxTextObject::TypeText("\t");
+        } else {
+            Key(KeyEvent::kDown, name, usage, shift, alt, ctrl, command);
+        }
+        return;
+    }
+    if (typeCharacter) {
+        LinuxTextObject::TypeText(CharactersForKey(name, shift).c_str());
+    }
+}
+
+void LinuxInput::ReleaseHeldKeys()
+{
+    std::map<int, std::string> held;
+    held.swap(fHeld);
+    for (const auto& k : held) {
+        fHeldIntoText.insert(k.first);
+        KeyEvent key(nullptr, KeyEvent::kUp, k.second.c_str(), k.first, false, false, false, false);
+        Dispatch(key);
+    }
 }
 
 void LinuxInput::Mouse(int type, Real x, Real y, Real scrollX, Real scrollY, int clickCount, bool primary,
@@ -407,11 +462,8 @@ void LinuxInput::HandleWindowEvent(const SDL_Event& e)
         if (e.wheel.which == SDL_TOUCH_MOUSEID) {
             return;
         }
-        int mx = 0;
-        int my = 0;
-        SDL_GetMouseState(&mx, &my);
         // Content y grows downwards: a wheel turned towards the user scrolls down.
-        Mouse(MouseEvent::kScroll, (Real)mx, (Real)my, (Real)e.wheel.x, (Real)-e.wheel.y, 0, fPrimaryDown,
+        Mouse(MouseEvent::kScroll, (Real)e.wheel.mouseX, (Real)e.wheel.mouseY, (Real)e.wheel.x, (Real)-e.wheel.y, 0, fPrimaryDown,
               fSecondaryDown, fMiddleDown, shift, alt, ctrl, command);
         break;
     }
@@ -449,25 +501,46 @@ void LinuxInput::HandleWindowEvent(const SDL_Event& e)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const int code = LinuxKeyServices::GetKeyForScancode((int)e.key.keysym.scancode);
-        if (std::strcmp(LinuxKeyServices::GetNameForKey(code), "escape") == 0 &&
-            (e.key.repeat ? LinuxVideoPlayer::IsAnyShowing() : TakenByVideoPlayer(e.type == SDL_KEYDOWN))) {
+        const char* name = LinuxKeyServices::GetNameForKey(code);
+        const bool down = e.type == SDL_KEYDOWN;
+        // The modifiers of this press, not of the moment it is handled.
+        const Uint16 keyMods = e.key.keysym.mod;
+        const bool keyShift = (keyMods & (KMOD_SHIFT | KMOD_CAPS)) != 0;
+        const bool keyAlt = (keyMods & KMOD_ALT) != 0;
+        const bool keyCtrl = (keyMods & KMOD_CTRL) != 0;
+        const bool keyCommand = (keyMods & KMOD_GUI) != 0;
+        // A repeat of a key held since before a text object took the focus
+        // types nothing (its text input follows it).
+        fDropText = down && e.key.repeat && fHeldIntoText.count(code) > 0;
+        if (std::strcmp(name, "escape") == 0 &&
+            (e.key.repeat ? LinuxVideoPlayer::IsAnyShowing() : TakenByVideoPlayer(down))) {
+            break;
+        }
+        if (fDropText) {
             break;
         }
         if (LinuxTextObject::GetFocus()) {
-            // Keys edit the focused text; characters arrive as text input.
-            if (e.type == SDL_KEYDOWN) {
-                LinuxTextObject::EditingKey(LinuxKeyServices::GetNameForKey(code), shift, ctrl);
+            if (e.key.repeat && fHeld.count(code) > 0) {
+                break;  // a tab the game got: one "down" per press
             }
+            // Keys edit the focused text; characters arrive as text input.
+            KeyForText(down, name, code, keyShift, keyAlt, keyCtrl, keyCommand, false);
             break;
         }
         if (e.key.repeat) {
             return;
         }
-        Key(e.type == SDL_KEYDOWN ? KeyEvent::kDown : KeyEvent::kUp, LinuxKeyServices::GetNameForKey(code), code,
-            shift, alt, ctrl, command);
+        if (!down && fHeldIntoText.erase(code) > 0) {
+            break;  // its "up" went out when a text object took the focus
+        }
+        Key(down ? KeyEvent::kDown : KeyEvent::kUp, name, code, keyShift, keyAlt, keyCtrl, keyCommand);
         break;
     }
     case SDL_TEXTINPUT: {
+        if (fDropText) {
+            fDropText = false;
+            break;
+        }
         if (LinuxTextObject::TypeText(e.text.text)) {
             break;
         }
@@ -478,6 +551,56 @@ void LinuxInput::HandleWindowEvent(const SDL_Event& e)
     default:
         break;
     }
+}
+
+void LinuxInput::SetWindow(SDL_Window* window)
+{
+    fXWindow = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        fXWindow = (unsigned long)info.info.x11.window;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+}
+
+SDL_Event LinuxInput::WithPressPosition(const SDL_Event& event)
+{
+    SDL_Event e = event;
+    if (e.type == SDL_SYSWMEVENT) {
+        const SDL_SysWMmsg* msg = e.syswm.msg;
+        if (fXWindow && msg && msg->subsystem == SDL_SYSWM_X11) {
+            const XEvent& x = msg->msg.x11.event;
+            if ((x.type == ButtonPress || x.type == ButtonRelease) && x.xbutton.window == fXWindow) {
+                fWindowSystemPress.pending = true;
+                fWindowSystemPress.down = x.type == ButtonPress;
+                fWindowSystemPress.button = (int)x.xbutton.button;
+                fWindowSystemPress.x = x.xbutton.x;
+                fWindowSystemPress.y = x.xbutton.y;
+            }
+        }
+        return e;
+    }
+    WindowSystemPress& press = fWindowSystemPress;
+    if (!press.pending) {
+        return e;
+    }
+    if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.which != SDL_TOUCH_MOUSEID) {
+        // X11 numbers the left, middle and right buttons as SDL does; 4 to 7
+        // are the wheel's.
+        if (press.down == (e.type == SDL_MOUSEBUTTONDOWN) && press.button == (int)e.button.button) {
+            e.button.x = press.x;
+            e.button.y = press.y;
+        }
+        press.pending = false;
+    } else if (e.type == SDL_MOUSEWHEEL && e.wheel.which != SDL_TOUCH_MOUSEID) {
+        if (press.button >= 4 && press.button <= 7) {
+            e.wheel.mouseX = press.x;
+            e.wheel.mouseY = press.y;
+        }
+        press.pending = false;
+    }
+    return e;
 }
 
 } // namespace Vex

@@ -14,9 +14,11 @@
 #include "Vex_Rect.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+struct SDL_Window;
 union SDL_Event;
 
 namespace Vex {
@@ -50,6 +52,14 @@ public:
     void Flush();
     // A window event (mouse, finger, keyboard, text); others are ignored.
     void HandleWindowEvent(const SDL_Event& event);
+    // The game's window: its window-system events are asked for, so that a
+    // button's press and release keep the position the window system gave
+    // them (SDL places them at the last motion it saw).
+    void SetWindow(SDL_Window* window);
+    // A mouse button or wheel event with the position of its own press, as
+    // the window-system event before it gave it; other events as they are.
+    // Window-system events themselves are noted here.
+    SDL_Event WithPressPosition(const SDL_Event& event);
     // Dispatches a delayed tap whose time has come (call once per frame).
     void Update();
 
@@ -66,7 +76,19 @@ private:
     void DispatchTap(Real x, Real y, int tapCount);
     // The tap count of a touch that ended at (x, y) having begun at (xStart, yStart).
     int CountTap(Real x, Real y, Real xStart, Real yStart);
+    // A key event for the game; the keys it sees go down are kept until
+    // their "up".
     void Key(int phase, const char* name, int usage, bool shift, bool alt, bool ctrl, bool command);
+    // A key while a text field or box has the focus: an editing key edits;
+    // tab types itself in a box and reaches the game in a field (so that the
+    // game can move the focus); other keys type their character when
+    // typeCharacter is set (in a window text input brings it instead). The
+    // "up" of a key the game saw go down still reaches it.
+    void KeyForText(bool down, const char* name, int usage, bool shift, bool alt, bool ctrl, bool command,
+                    bool typeCharacter);
+    // The focus moved to a text object: every key the game holds gets its
+    // "up", and until released types nothing (no auto-repeat into the text).
+    void ReleaseHeldKeys();
     void Mouse(int type, Real x, Real y, Real scrollX, Real scrollY, int clickCount, bool primary, bool secondary,
                bool middle, bool shift, bool alt, bool ctrl, bool command);
     double Now() const;
@@ -101,6 +123,22 @@ private:
     bool fSecondaryDown;
     bool fMiddleDown;
     long fActiveFinger;
+    // Keys the game saw go down and not yet up, by code.
+    std::map<int, std::string> fHeld;
+    // Keys held down when a text object took the focus, until released.
+    std::set<int> fHeldIntoText;
+    // The text input that follows drops (it repeats a key of fHeldIntoText).
+    bool fDropText;
+    // The window's X11 id (0: none) and the last button press or release the
+    // window system reported to it, not yet matched by its SDL event.
+    unsigned long fXWindow;
+    struct WindowSystemPress {
+        bool pending = false;
+        bool down = false;
+        int button = 0;
+        int x = 0;
+        int y = 0;
+    } fWindowSystemPress;
 };
 
 } // namespace Vex

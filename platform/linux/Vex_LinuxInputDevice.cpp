@@ -74,7 +74,9 @@ bool LinuxInputDevice::MatchesProfileOf(const LinuxController& controller) const
     if (!fConfigured || fProfileMask != ProfileMaskOf(controller)) {
         return false;
     }
-    return !controller.hasName || (fHasVendorName && fVendorName == controller.name);
+    // The same name, or no name on both: a nameless controller does not take
+    // a named one's device (nor a named one a nameless one's).
+    return controller.hasName == fController.hasName && (!controller.hasName || fController.name == controller.name);
 }
 
 bool LinuxInputDevice::VendorNameResembles(const char* name) const

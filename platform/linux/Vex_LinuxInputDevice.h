@@ -36,7 +36,7 @@ public:
 
     static U32 ProfileMaskOf(const LinuxController& controller);
     // A controller coming back: this device was configured for a controller of
-    // the same profiles, and the controller has no name or the device's name.
+    // the same profiles and the same name (or none on both).
     bool MatchesProfileOf(const LinuxController& controller) const;
     // Both names non-empty, neither "Unknown", one containing the other.
     bool VendorNameResembles(const char* name) const;

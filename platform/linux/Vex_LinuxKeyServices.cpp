@@ -37,6 +37,10 @@ const KeyName kKeyNames[] = {
 // SDL_SCANCODE_AC_BACK.
 const int kSDLBackScancode = 270;
 const int kBackKey = 158;
+// A PC keyboard's Menu key (SDL_SCANCODE_APPLICATION, the Application usage):
+// the table's menu key.
+const int kSDLApplicationScancode = 101;
+const int kMenuKey = 118;
 
 } // namespace
 
@@ -62,7 +66,13 @@ int LinuxKeyServices::GetKeyForName(const char* name)
 
 int LinuxKeyServices::GetKeyForScancode(int scancode)
 {
-    return scancode == kSDLBackScancode ? kBackKey : (scancode & 0xffff);
+    if (scancode == kSDLBackScancode) {
+        return kBackKey;
+    }
+    if (scancode == kSDLApplicationScancode) {
+        return kMenuKey;
+    }
+    return scancode & 0xffff;
 }
 
 } // namespace Vex

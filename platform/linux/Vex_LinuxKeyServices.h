@@ -12,7 +12,8 @@ public:
     static int GetKeyForName(const char* name);
     // The key code of an SDL scancode: the scancode itself masked to 16 bits,
     // except SDL's Back key (the consumer page's "AC Back"), which is the
-    // keyboard page's Back, 158.
+    // keyboard page's Back, 158, and a PC keyboard's Menu key (Application,
+    // 101), which is the table's "menu", 118.
     static int GetKeyForScancode(int scancode);
 };
 

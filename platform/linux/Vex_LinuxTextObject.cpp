@@ -36,11 +36,14 @@ struct LinuxTextObject::Pending {
     int numDeleted;
     std::string newCharacters;
     std::string oldText;
+    std::string text;  // right after the change
 };
 
 namespace {
 
 LinuxTextObject* sFocus = nullptr;
+void (*sFocusTaken)(void*) = nullptr;
+void* sFocusTakenContext = nullptr;
 std::vector<LinuxTextObject::Pending*> sPending;
 std::string sClipboard;
 
@@ -468,6 +471,17 @@ LinuxTextObject* LinuxTextObject::GetFocus()
     return sFocus;
 }
 
+void LinuxTextObject::SetFocusTakenCallback(void (*callback)(void* context), void* context)
+{
+    if (callback) {
+        sFocusTaken = callback;
+        sFocusTakenContext = context;
+    } else if (sFocusTakenContext == context) {
+        sFocusTaken = nullptr;
+        sFocusTakenContext = nullptr;
+    }
+}
+
 void LinuxTextObject::SetFocus(LinuxTextObject* object)
 {
     if (object && object->fIsBox && !object->fIsEditable) {
@@ -481,6 +495,9 @@ void LinuxTextObject::SetFocus(LinuxTextObject* object)
     if (old) {
         old->Redraw();
         old->Dispatch(UserInputEvent::kEnded);
+    }
+    if (object && sFocus == object && sFocusTaken) {
+        sFocusTaken(sFocusTakenContext);
     }
     if (object && sFocus == object) {
         object->Redraw();
@@ -520,8 +537,9 @@ bool LinuxTextObject::Replace(size_t start, size_t count, const std::u16string& 
     if ((count == 0 && text.empty()) || IsRejected(text)) {
         return false;
     }
-    Pending* p = new Pending{this, (int)start + 1, (int)count, ToUTF8(text), GetText()};
+    Pending* p = new Pending{this, (int)start + 1, (int)count, ToUTF8(text), GetText(), std::string()};
     fText.replace(start, count, text);
+    p->text = GetText();
     fSelStart = fSelEnd = start + text.size();
     Redraw();
     sPending.push_back(p);
@@ -626,9 +644,8 @@ void LinuxTextObject::DispatchDueEvents()
     for (Pending* p : due) {
         // A change whose object has since been removed sends nothing.
         if (p && p->object->GetStage()) {
-            const std::string text = p->object->GetText();
             UserInputEvent event(p->startPosition, p->numDeleted, p->newCharacters.c_str(), p->oldText.c_str(),
-                                 text.c_str());
+                                 p->text.c_str());
             p->object->DispatchEventWithTarget(event);
         }
         delete p;

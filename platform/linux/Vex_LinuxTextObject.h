@@ -34,6 +34,9 @@ public:
     // "began" to the one taking it.
     static void SetFocus(LinuxTextObject* object);
     static LinuxTextObject* GetFocus();
+    // callback(context) runs whenever an object takes the focus, before its
+    // "began"; a null callback removes context's.
+    static void SetFocusTakenCallback(void (*callback)(void* context), void* context);
     // Typed text for the focused object; false when nothing has the focus.
     static bool TypeText(const char* utf8);
     // An editing key for the focused object ("deleteBack", "deleteForward",

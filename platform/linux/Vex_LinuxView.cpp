@@ -179,6 +179,9 @@ bool LinuxView::StartGame()
     }
     FillLaunchArgs();
     fInput = new LinuxInput(*fRuntime, *fPlatform);
+    if (fContext && !fContext->IsHeadless()) {
+        fInput->SetWindow(fContext->GetWindow());
+    }
     // Controllers already attached become devices before the first frame,
     // without events.
     LinuxDevice& device = fPlatform->GetLinuxDevice();
@@ -702,8 +705,9 @@ void LinuxView::PumpEvents()
     }
 }
 
-void LinuxView::HandleWindowEvent(const SDL_Event& e)
+void LinuxView::HandleWindowEvent(const SDL_Event& event)
 {
+    const SDL_Event e = fInput ? fInput->WithPressPosition(event) : event;
     switch (e.type) {
     case SDL_QUIT:
         RequestExit();
@@ -713,6 +717,22 @@ void LinuxView::HandleWindowEvent(const SDL_Event& e)
             Suspend();
         } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
             Resume();
+        }
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            // The window system lost what the window showed: draw the scene
+            // again, at once while no frame runs.
+            fRuntime->GetDisplay().Invalidate();
+            if (fRuntime->IsSuspended() && fRuntime->IsProperty(Runtime::kIsApplicationLoaded) &&
+                !(SDL_GetWindowFlags(fContext->GetWindow()) & SDL_WINDOW_MINIMIZED)) {
+                fRuntime->GetDisplay().RenderNow();
+            }
+            break;
+        default:
+            break;
         }
         break;
     case SDL_MOUSEBUTTONDOWN: {

@@ -196,15 +196,25 @@ TEST(LinuxInputKeys, NamesByUsage)
     EXPECT_EQ(Vex::LinuxInput::TouchIdForNumber(3), Vex::LinuxInput::TouchIdForNumber(3));
 }
 
-// SDL's scancodes are the usages, except its Back key, the keyboard's Back.
+// SDL's scancodes are the usages, except its Back key, the keyboard's Back,
+// and a PC keyboard's Menu key, the table's menu. Print Screen, Scroll Lock
+// and Pause keep their usages and have no name.
 TEST(LinuxInputKeys, ScancodesAreUsages)
 {
-    EXPECT_EQ(158, Vex::LinuxKeyServices::GetKeyForScancode(SDL_SCANCODE_AC_BACK));
-    EXPECT_STREQ("back", Vex::LinuxKeyServices::GetNameForKey(
-                             Vex::LinuxKeyServices::GetKeyForScancode(SDL_SCANCODE_AC_BACK)));
-    EXPECT_EQ(4, Vex::LinuxKeyServices::GetKeyForScancode(SDL_SCANCODE_A));
-    EXPECT_EQ(82, Vex::LinuxKeyServices::GetKeyForScancode(SDL_SCANCODE_UP));
-    EXPECT_EQ(0x1234, Vex::LinuxKeyServices::GetKeyForScancode(0x51234)) << "masked to 16 bits";
+    const struct {
+        int scancode;
+        int usage;
+        const char* name;
+    } kCases[] = {{SDL_SCANCODE_AC_BACK, 158, "back"},      {SDL_SCANCODE_A, 4, "a"},
+                  {SDL_SCANCODE_UP, 82, "up"},              {SDL_SCANCODE_APPLICATION, 118, "menu"},
+                  {SDL_SCANCODE_MENU, 118, "menu"},         {SDL_SCANCODE_PRINTSCREEN, 70, ""},
+                  {SDL_SCANCODE_SCROLLLOCK, 71, ""},        {SDL_SCANCODE_PAUSE, 72, ""},
+                  {0x51234, 0x1234, ""}};
+    for (const auto& c : kCases) {
+        const int usage = Vex::LinuxKeyServices::GetKeyForScancode(c.scancode);
+        EXPECT_EQ(c.usage, usage) << c.scancode;
+        EXPECT_STREQ(c.name, Vex::LinuxKeyServices::GetNameForKey(usage)) << c.scancode;
+    }
 }
 
 } // namespace

@@ -288,7 +288,25 @@ TEST_F(ControllerListenerTest, MatchingNeedsTheSameProfilesAndName)
     other.hasMotionProfile = true;
     other.hasName = false;
     other.name.clear();
-    EXPECT_EQ(device, Manager().FindDeviceForController(other)) << "a nameless controller of the same profiles";
+    EXPECT_EQ(nullptr, Manager().FindDeviceForController(other)) << "a nameless controller takes no named device";
+    EXPECT_EQ("Pad", std::string(device->GetProductName()));
+
+    // A nameless controller comes back to the nameless device, and a named
+    // one does not take it.
+    Vex::LinuxInputDevice* nameless = fListener->Connect(other, false);
+    ASSERT_NE(nullptr, nameless);
+    EXPECT_NE(device, nameless);
+    EXPECT_EQ(2, nameless->GetPlayerNumber());
+    fListener->Disconnect(1001);
+    Vex::LinuxController again = other;
+    again.instanceId = 1002;
+    EXPECT_EQ(nameless, Manager().FindDeviceForController(again));
+    again.hasName = true;
+    again.name = "MFi Controller";
+    EXPECT_EQ(nullptr, Manager().FindDeviceForController(again)) << "a name that reads like the nameless one's";
+    again.name = "Pad";
+    EXPECT_EQ(device, Manager().FindDeviceForController(again));
+    Log();
 
     // A device never configured matches nothing, whatever the mask.
     Manager().fPendingDriverKind = Vex::LinuxInputDevice::kMFiDriver;

@@ -16,7 +16,7 @@ TEST_P(InputGame, PrintsWhatItExpects)
     GameTestSupport::RunGame(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(InputGames, InputGame, ::testing::Values("input_controllers"),
+INSTANTIATE_TEST_SUITE_P(InputGames, InputGame, ::testing::Values("input_controllers", "input_keys"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

@@ -402,6 +402,8 @@ TEST(LinuxEventScript, BadLinesAreRefusedWithTheirLineNumber)
         {"frame 2 mouse down 1 2 left", "unknown mouse button 'left'"},
         {"frame 2 key press a", "unknown key phase 'press'"},
         {"frame 2 key down a hyper", "unknown key modifier 'hyper'"},
+        {"frame 2 key down bogusKey", "unknown key name 'bogusKey'"},
+        {"frame 2 key up Escape", "unknown key name 'Escape'"},
         {"frame 2 orientation sideways", "unknown orientation 'sideways'"},
         {"frame 2 exit now", "'exit' takes no arguments"},
         {"frame 2 alert", "expected 'alert BUTTON' with a button number from 1 on"},
