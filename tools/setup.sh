@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev patch
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1 libglx-mesa0 libgl1-mesa-dri xvfb xauth
-  xdotool xdg-utils
+  xdotool xdg-utils x11-apps
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev libicu-dev
   fonts-dejavu-core fonts-noto-core fonts-wqy-microhei fonts-symbola
   libssl-dev libcurl4-openssl-dev libsqlite3-dev openssl python3
