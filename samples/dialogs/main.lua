@@ -12,7 +12,9 @@ local function button(label, y, onTap)
     group.x, group.y = 160, y
     local back = display.newRoundedRect(group, 0, 0, 220, 52, 12)
     back:setFillColor(0.18, 0.42, 0.75)
-    display.newText(group, label, 0, 0, native.systemFontBold, 18)
+    local text = display.newText(group, label, 0, 0, native.systemFontBold, 18)
+    -- At least 24 units of margin on each side of the label.
+    back.width = math.max(220, text.width + 48)
     group:addEventListener("tap", function()
         onTap()
         return true

@@ -45,11 +45,20 @@ for i, name in ipairs(names) do
     local track = display.newLine(x0, y, x1, y)
     track:setStrokeColor(0.35, 0.38, 0.45)
     track.strokeWidth = 2
+    -- Functions that overshoot (back, elastic) go past 0 and 1: sample the
+    -- curve and shorten the travel so the dot stays on its track.
+    local low, high = 0, 1
+    for step = 0, 200 do
+        local v = easing[name](step, 200, 0, 1)
+        low, high = math.min(low, v), math.max(high, v)
+    end
+    local span = (x1 - x0) / (high - low)
+    local from, to = x0 - low * span, x0 + (1 - low) * span
     local hue = (i - 1) / #names
-    local dot = display.newCircle(x0, y, 8)
+    local dot = display.newCircle(from, y, 8)
     dot:setFillColor(0.55 + 0.45 * math.sin(hue * 6.28), 0.55 + 0.45 * math.sin(hue * 6.28 + 2.1),
         0.55 + 0.45 * math.sin(hue * 6.28 + 4.2))
-    transition.loop(dot, { x = x1, time = 3000, iterations = 0, transition = easing[name] })
+    transition.loop(dot, { x = to, time = 3000, iterations = 0, transition = easing[name] })
 end
 
 -- Seconds since the start, while not paused.

@@ -16,11 +16,14 @@ end
 
 local name = native.newTextField(160, 78, 260, 36)
 name.placeholder = "Name"
+name.size = 16
 local email = native.newTextField(160, 126, 260, 36)
 email.placeholder = "Email"
+email.size = 16
 email.inputType = "email"
 local about = native.newTextBox(160, 212, 260, 100)
 about.placeholder = "About you"
+about.size = 14
 about.isEditable = true
 
 name:addEventListener("userInput", function(event)

@@ -30,6 +30,15 @@ local function button(label, x, y, action)
     r:addEventListener("tap", function() action() return true end)
 end
 
+if store.target == "none" then
+    -- Without --store there is no store to talk to: say so instead of waiting.
+    display.newText({ text = "No store is present.\n\nStart the shop with a sandbox store:\n"
+        .. "playshell --store samples/shop/store.json samples/shop", x = 160, y = 220, width = 280,
+        font = native.systemFont, fontSize = 14, align = "center" })
+    say("no store present")
+    return
+end
+
 store.init(onTransaction)
 say("loading products")
 store.loadProducts({"gem", "coins", "crown"}, function(event)
