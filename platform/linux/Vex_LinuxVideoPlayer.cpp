@@ -23,6 +23,7 @@ LinuxVideoPlayer::LinuxVideoPlayer(const LuaStateHolder& stateHandle)
     : PlatformVideoPlayer(stateHandle),
       fPlayback([this](int phase) { OnPhase(phase); }, [this]() { InvalidateDisplay(); }),
       fShowing(false),
+      fPressedOnDone(false),
       fLoads(0)
 {
     sPlayers.push_back(this);
@@ -47,6 +48,7 @@ bool LinuxVideoPlayer::Load(const char* path, bool isRemote)
         SetFlag(kDoNotSuspendFlag, false);
     }
     fShowing = true;
+    fPressedOnDone = false;
     // A video that cannot be played reports "failed" in the next frame,
     // which finishes the session.
     return fPlayback.Load(path ? path : "", isRemote);
@@ -109,6 +111,40 @@ bool LinuxVideoPlayer::CloseShowing()
     return false;
 }
 
+Rect LinuxVideoPlayer::DoneControl()
+{
+    return Rect(8, 8, 72, 40);
+}
+
+namespace {
+
+bool Inside(const Rect& r, float x, float y)
+{
+    return x >= r.xMin && x < r.xMax && y >= r.yMin && y < r.yMax;
+}
+
+} // namespace
+
+void LinuxVideoPlayer::TakePointer(PointerPhase phase, float x, float y)
+{
+    for (LinuxVideoPlayer* player : sPlayers) {
+        if (!player->fShowing) {
+            continue;
+        }
+        const bool onDone = player->IsFlag(kShowControlsFlag) && Inside(DoneControl(), x, y);
+        if (phase == kPress) {
+            player->fPressedOnDone = onDone;
+        } else if (phase == kRelease) {
+            const bool close = onDone && player->fPressedOnDone;
+            player->fPressedOnDone = false;
+            if (close) {
+                player->DidFinish();
+            }
+        }
+        return;
+    }
+}
+
 bool LinuxVideoPlayer::IsAnyShowing()
 {
     for (const LinuxVideoPlayer* player : sPlayers) {
@@ -129,6 +165,16 @@ void LinuxVideoPlayer::PaintShowing(LinuxDialogPainter& painter, int width, int 
         painter.FillRect(Rect(0, 0, (Real)width, (Real)height), 0, 0, 0, 1);
         const float corners[8] = {0, 0, (float)width, 0, (float)width, (float)height, 0, (float)height};
         player->fPlayback.Paint(painter, corners, LinuxVideoPlayback::kLetterbox, 1.0f);
+        if (player->IsFlag(kShowControlsFlag)) {
+            const Rect done = DoneControl();
+            const float light = player->fPressedOnDone ? 0.45f : 0.25f;
+            painter.FillRect(done, light, light, light, 1);
+            float w = 0, h = 0;
+            painter.Measure("Done", true, 15, 0, w, h);
+            const Real x = done.xMin + ((done.xMax - done.xMin) - w) / 2;
+            const Real y = done.yMin + ((done.yMax - done.yMin) - h) / 2;
+            painter.DrawText("Done", true, 15, 0, Rect(x, y, x + w, y + h), 1, 1, 1);
+        }
         painter.End();
         return;
     }

@@ -19,6 +19,7 @@
 #include "Vex_LinuxTextObject.h"
 #include "Vex_LinuxWebEngine.h"
 #include "Vex_LinuxVideoPlayback.h"
+#include "Vex_LinuxVideoPlayer.h"
 
 #include <algorithm>
 #include "Vex_LinuxSystemResourceManager.h"
@@ -456,6 +457,16 @@ void LinuxView::ReleasedOnDialogs(double x, double y)
 
 bool LinuxView::TakenByDialogs(const LinuxScriptedEvent& event)
 {
+    if ((event.kind == LinuxScriptedEvent::kTouch || event.kind == LinuxScriptedEvent::kMouse) &&
+        LinuxVideoPlayer::IsAnyShowing()) {
+        const bool press = event.phase == "began" || event.phase == "down";
+        const bool release = event.phase == "ended" || event.phase == "up";
+        LinuxVideoPlayer::TakePointer(press     ? LinuxVideoPlayer::kPress
+                                      : release ? LinuxVideoPlayer::kRelease
+                                                : LinuxVideoPlayer::kMove,
+                                      (float)event.x, (float)event.y);
+        return true;
+    }
     if (!fPlatform->GetDialogs().IsModal()) {
         return false;
     }
@@ -476,6 +487,36 @@ bool LinuxView::TakenByDialogs(const LinuxScriptedEvent& event)
 
 bool LinuxView::TakenByDialogs(const SDL_Event& e)
 {
+    if (LinuxVideoPlayer::IsAnyShowing()) {
+        int ww = 1, wh = 1;
+        if (fContext->GetWindow()) {
+            SDL_GetWindowSize(fContext->GetWindow(), &ww, &wh);
+        }
+        const float sx = (float)fContext->Width() / std::max(1, ww);
+        const float sy = (float)fContext->Height() / std::max(1, wh);
+        switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                LinuxVideoPlayer::TakePointer(
+                    e.type == SDL_MOUSEBUTTONDOWN ? LinuxVideoPlayer::kPress : LinuxVideoPlayer::kRelease,
+                    e.button.x * sx, e.button.y * sy);
+            }
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+            LinuxVideoPlayer::TakePointer(e.type == SDL_FINGERDOWN ? LinuxVideoPlayer::kPress
+                                                                   : LinuxVideoPlayer::kRelease,
+                                          e.tfinger.x * fContext->Width(), e.tfinger.y * fContext->Height());
+            return true;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERMOTION:
+            return true;
+        default:
+            break;
+        }
+    }
     if (!fPlatform->GetDialogs().IsModal()) {
         return false;
     }
