@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -33,18 +34,24 @@ std::string WorkDir(const char* name)
 }
 
 // Runs script with sh under a new Xvfb screen: "$0" is playshell, "$1" the
-// game, "$2" a work folder; the game runs with WINDOW_GAME=scene. Returns
-// what was printed.
+// game, "$2" a work folder; the game runs with WINDOW_GAME=scene, and the
+// script starts once it printed "ready" ("wait_for TEXT" waits for a line
+// the game printed, at most 30 seconds). Returns what was printed.
 std::string RunInWindow(const char* scene, const std::string& script)
 {
     const std::string dir = WorkDir(scene);
-    const std::string head = "\"$0\" --size 320x480 --data \"$2/data\" \"$1\" & pid=$!; "
-                             "wid=$(xdotool search --sync --onlyvisible --name 'playshell - window_input' | head -n 1); "
-                             "sleep 1; ";
+    const std::string log = dir + "/log.txt";
+    std::remove(log.c_str());
+    const std::string head =
+        "wait_for() { for i in $(seq 1 300); do grep -q \"$1\" \"$2/log.txt\" 2>/dev/null && return 0; sleep 0.1; "
+        "done; echo \"timed out waiting for $1\"; }; "
+        "\"$0\" --size 320x480 --data \"$2/data\" \"$1\" & pid=$!; "
+        "wid=$(xdotool search --sync --onlyvisible --name 'playshell - window_input' | head -n 1); "
+        "wait_for 'T: ready' \"$2\"; ";
     std::string output;
-    GameTestSupport::RunProgram({"/usr/bin/timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 640x600x24", "sh", "-c",
+    GameTestSupport::RunProgram({"/usr/bin/timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 640x600x24", "sh", "-c",
                                  head + script, kPlayshell, kGame, dir},
-                                dir, {{"WINDOW_GAME", scene}}, output);
+                                dir, {{"WINDOW_GAME", scene}, {"WINDOW_LOG", log}}, output);
     return output;
 }
 
@@ -64,10 +71,11 @@ TEST(WindowInput, KeysCarryTheirOwnModifiersAndAHeldKeyIsReleasedWhenAFieldTakes
     // the focus; F12 then ends the game.
     const std::string output = RunInWindow(
         "keys",
-        "xdotool windowfocus --sync $wid; xdotool key shift+a ctrl+b; sleep 0.3; "
-        "xdotool keydown w; sleep 0.3; xdotool mousemove --window $wid 160 400 click 1; sleep 1.5; "
-        "xdotool keyup w; sleep 0.3; xdotool key Tab; sleep 0.5; xdotool key F12; "
-        "sleep 2; kill $pid 2>/dev/null; wait $pid");
+        "xdotool windowfocus --sync $wid; xdotool key shift+a ctrl+b; wait_for 'key up b' \"$2\"; "
+        "xdotool keydown w; wait_for 'key down w' \"$2\"; xdotool mousemove --window $wid 160 400 click 1; "
+        "wait_for 'userInput began' \"$2\"; sleep 1.5; xdotool keyup w; sleep 0.3; xdotool key Tab; "
+        "wait_for 'userInput ended' \"$2\"; xdotool key F12; wait_for 'key down f12' \"$2\"; "
+        "sleep 1; kill $pid 2>/dev/null; wait $pid");
     for (const char* line : {"T: key down a shift=true ctrl=false", "T: character A", "T: key down b shift=false ctrl=true",
                              "T: key down w shift=false", "T: key up w shift=false", "T: userInput began",
                              "T: key down tab", "T: key up tab", "T: userInput ended", "T: key down f12"}) {
@@ -85,9 +93,10 @@ TEST(WindowInput, AClickOnTheGameAfterOneOnAWebViewLandsWhereItWasMade)
     }
     // The pointer jumps out of the page without motion the game sees.
     const std::string output =
-        RunInWindow("web", "sleep 2; xdotool mousemove --window $wid 160 60 click 1; sleep 1; "
-                           "xdotool mousemove --window $wid 60 300 click 1; sleep 1; "
-                           "xdotool mousemove --window $wid 200 400 click 1; sleep 1; kill $pid; wait $pid");
+        RunInWindow("web", "wait_for 'page loaded' \"$2\"; sleep 1; xdotool mousemove --window $wid 160 60 click 1; "
+                           "sleep 1; xdotool mousemove --window $wid 60 300 click 1; "
+                           "wait_for 'touch ended' \"$2\"; xdotool mousemove --window $wid 200 400 click 1; "
+                           "wait_for 'touch ended 200' \"$2\"; kill $pid; wait $pid");
     if (output.find("T: web view true") == std::string::npos) {
         GTEST_SKIP() << "no web view in this build or display\n" << output;
     }
@@ -160,8 +169,8 @@ TEST(WindowInput, AnIdleWindowShowsItsSceneAgainWhenShownMovedOrUncovered)
     std::remove(moved.c_str());
     std::remove(uncovered.c_str());
     const std::string output = RunInWindow(
-        "idle", "xdotool windowmove --sync $wid 100 100; sleep 1; xwd -root -silent > \"$2/moved.xwd\"; "
-                "xmessage -geometry 300x300+0+0 cover & xm=$!; sleep 1; kill $xm; wait $xm; sleep 1; "
+        "idle", "xdotool windowmove --sync $wid 100 100; sleep 3; xwd -root -silent > \"$2/moved.xwd\"; "
+                "xmessage -geometry 300x300+0+0 cover & xm=$!; sleep 2; kill $xm; wait $xm; sleep 3; "
                 "xwd -root -silent > \"$2/uncovered.xwd\"; kill $pid; wait $pid");
     ASSERT_NE(std::string::npos, Find(output, "T: ready")) << output;
     for (const std::string& path : {moved, uncovered}) {
