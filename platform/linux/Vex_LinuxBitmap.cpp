@@ -7,12 +7,17 @@
 #include <png.h>
 #include <jpeglib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Vex {
 
@@ -34,6 +39,96 @@ void JpegErrorExit(j_common_ptr info)
 
 void JpegSilence(j_common_ptr, int) {}
 
+// The most memory libjpeg may take for one image (a progressive JPEG keeps
+// every coefficient of the whole image).
+const size_t kJpegMemoryLimit = (size_t)192 << 20;
+// Images to be scaled whose whole pixels take more bytes than this are
+// reduced row by row as they are decoded.
+size_t sWholeDecodeLimit = (size_t)64 << 20;
+
+// Box-filter reduction of 4-byte pixels from w x h to dw x dh (dw <= w,
+// dh <= h) fed row by row as they are decoded: target pixel (dx, dy) is the
+// rounded mean of source columns [dx*w/dw, (dx+1)*w/dw) and rows likewise,
+// as Downscale makes it from the whole image. Rows come in order (one row of
+// sums is kept) unless anyOrder, when the sums of the whole target are kept
+// (interlaced images).
+class RowReducer {
+public:
+    RowReducer(U32 w, U32 h, U32 dw, U32 dh, bool anyOrder)
+        : fW(w), fH(h), fDW(dw), fDH(dh), fAnyOrder(anyOrder), fOut(nullptr)
+    {
+        Spans(w, dw, fColumnOf, fColumnSpan);
+        Spans(h, dh, fRowOf, fRowSpan);
+        fSums.assign((size_t)dw * (anyOrder ? dh : 1) * 4, 0);
+        fOut = static_cast<U8*>(malloc((size_t)dw * dh * 4));
+    }
+    ~RowReducer() { free(fOut); }
+
+    bool Ok() const { return fOut != nullptr; }
+
+    // Adds count pixels of source row y at columns firstX, firstX + stepX, ...
+    void AddRow(U32 y, const U8* pixels, U32 count, U32 firstX = 0, U32 stepX = 1)
+    {
+        const U32 dy = fRowOf[y];
+        U32* sums = fSums.data() + (fAnyOrder ? (size_t)dy * fDW * 4 : 0);
+        for (U32 i = 0, x = firstX; i < count && x < fW; ++i, x += stepX, pixels += 4) {
+            U32* s = sums + (size_t)fColumnOf[x] * 4;
+            s[0] += pixels[0];
+            s[1] += pixels[1];
+            s[2] += pixels[2];
+            s[3] += pixels[3];
+        }
+        if (!fAnyOrder && (y + 1 == fH || fRowOf[y + 1] != dy)) {
+            Emit(dy, sums);
+            std::fill(fSums.begin(), fSums.end(), 0u);
+        }
+    }
+
+    // The target pixels (malloc'ed, the caller's to free).
+    U8* Finish()
+    {
+        if (fAnyOrder) {
+            for (U32 dy = 0; dy < fDH; ++dy) {
+                Emit(dy, fSums.data() + (size_t)dy * fDW * 4);
+            }
+        }
+        U8* out = fOut;
+        fOut = nullptr;
+        return out;
+    }
+
+private:
+    static void Spans(U32 n, U32 dn, std::vector<U32>& of, std::vector<U32>& span)
+    {
+        of.resize(n);
+        span.resize(dn);
+        for (U32 d = 0; d < dn; ++d) {
+            const U32 a = (U32)((U64)d * n / dn);
+            const U32 b = (U32)((U64)(d + 1) * n / dn);
+            span[d] = b - a;
+            for (U32 i = a; i < b; ++i) {
+                of[i] = d;
+            }
+        }
+    }
+
+    void Emit(U32 dy, const U32* sums)
+    {
+        U8* d = fOut + (size_t)dy * fDW * 4;
+        for (U32 dx = 0; dx < fDW; ++dx, sums += 4, d += 4) {
+            const U32 n = fColumnSpan[dx] * fRowSpan[dy];
+            for (int c = 0; c < 4; ++c) {
+                d[c] = (U8)((sums[c] + n / 2) / n);
+            }
+        }
+    }
+
+    U32 fW, fH, fDW, fDH;
+    bool fAnyOrder;
+    std::vector<U32> fColumnOf, fColumnSpan, fRowOf, fRowSpan, fSums;
+    U8* fOut;
+};
+
 bool IsPngFile(FILE* file)
 {
     U8 header[8] = {};
@@ -50,8 +145,30 @@ bool IsJpegFile(FILE* file)
     return ok;
 }
 
-// Reads a JPEG's size and EXIF orientation; false when it is not readable.
-bool ReadJpegHeader(FILE* file, U32& width, U32& height, int& exif)
+// The bytes libjpeg keeps for a JPEG as a whole: the coefficients of every
+// block when the image has several scans (progressive), else none.
+U64 JpegWholeImageBytes(const jpeg_decompress_struct& info)
+{
+    if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info))) {
+        return 0;
+    }
+    U64 bytes = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& c = info.comp_info[i];
+        bytes += (U64)c.width_in_blocks * c.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
+
+void LimitJpegMemory(jpeg_decompress_struct& info)
+{
+    // Beyond this libjpeg fails (it has no backing store) instead of allocating.
+    info.mem->max_memory_to_use = (long)kJpegMemoryLimit;
+}
+
+// Reads a JPEG's size, EXIF orientation and whole-image memory; false when
+// it is not readable.
+bool ReadJpegHeader(FILE* file, U32& width, U32& height, int& exif, U64& wholeBytes)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -68,6 +185,7 @@ bool ReadJpegHeader(FILE* file, U32& width, U32& height, int& exif)
     jpeg_read_header(&info, TRUE);
     width = info.image_width;
     height = info.image_height;
+    wholeBytes = JpegWholeImageBytes(info);
     exif = 0;
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
         if (marker->marker == JPEG_APP0 + 1) {
@@ -80,6 +198,25 @@ bool ReadJpegHeader(FILE* file, U32& width, U32& height, int& exif)
     }
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// One decoded JPEG row (RGB, grey or Adobe's inverted CMYK) as RGBA.
+void JpegRowToRGBA(const U8* in, U8* out, U32 width, U32 components, bool cmyk)
+{
+    for (U32 x = 0; x < width; ++x, in += components, out += 4) {
+        if (cmyk) {
+            out[0] = (U8)(in[0] * in[3] / 255);
+            out[1] = (U8)(in[1] * in[3] / 255);
+            out[2] = (U8)(in[2] * in[3] / 255);
+        } else if (components == 1) {
+            out[0] = out[1] = out[2] = in[0];
+        } else {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        }
+        out[3] = 255;
+    }
 }
 
 // RGBA (alpha 255) pixels of a JPEG, malloc'ed; null on failure.
@@ -99,6 +236,7 @@ U8* DecodeJpeg(FILE* file, U32 width, U32 height)
         return nullptr;
     }
     jpeg_create_decompress(&info);
+    LimitJpegMemory(info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -117,28 +255,75 @@ U8* DecodeJpeg(FILE* file, U32 width, U32 height)
         const U32 y = info.output_scanline;
         JSAMPROW rows[1] = {row};
         jpeg_read_scanlines(&info, rows, 1);
-        U8* out = pixels + (size_t)y * width * 4;
-        for (U32 x = 0; x < width; ++x) {
-            const U8* in = row + (size_t)x * components;
-            if (cmyk) {
-                // Adobe's inverted CMYK.
-                out[0] = (U8)(in[0] * in[3] / 255);
-                out[1] = (U8)(in[1] * in[3] / 255);
-                out[2] = (U8)(in[2] * in[3] / 255);
-            } else if (components == 1) {
-                out[0] = out[1] = out[2] = in[0];
-            } else {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-            }
-            out[3] = 255;
-            out += 4;
-        }
+        JpegRowToRGBA(row, pixels + (size_t)y * width * 4, width, components, cmyk);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     free(row);
+    return pixels;
+}
+
+// The pixels of a JPEG reduced to dw x dh as it is decoded: libjpeg's DCT
+// scaling takes the largest power-of-two reduction (to 1/8) that keeps at
+// least dw x dh, and its rows are box-filtered into the target.
+U8* DecodeJpegReduced(FILE* file, U32 width, U32 height, U32 dw, U32 dh)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    U8* volatile row = nullptr;
+    U8* volatile rgba = nullptr;
+    RowReducer* volatile reducer = nullptr;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegErrorExit;
+    error.manager.emit_message = JpegSilence;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        free(row);
+        free(rgba);
+        delete reducer;
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    LimitJpegMemory(info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width != width || info.image_height != height) {
+        longjmp(error.jump, 1);
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    U32 denom = 8;
+    while (denom > 1 && ((width + denom - 1) / denom < dw || (height + denom - 1) / denom < dh)) {
+        denom /= 2;
+    }
+    info.scale_num = 1;
+    info.scale_denom = denom;
+    jpeg_start_decompress(&info);
+    const U32 ow = info.output_width;
+    const U32 oh = info.output_height;
+    if (ow < dw || oh < dh || ow > width || oh > height) {
+        longjmp(error.jump, 1);
+    }
+    const U32 components = (U32)info.output_components;
+    row = static_cast<U8*>(malloc((size_t)ow * components));
+    rgba = static_cast<U8*>(malloc((size_t)ow * 4));
+    reducer = new RowReducer(ow, oh, dw, dh, false);
+    if (!row || !rgba || !reducer->Ok()) {
+        longjmp(error.jump, 1);
+    }
+    while (info.output_scanline < oh) {
+        const U32 y = info.output_scanline;
+        JSAMPROW rows[1] = {row};
+        jpeg_read_scanlines(&info, rows, 1);
+        JpegRowToRGBA(row, rgba, ow, components, cmyk);
+        reducer->AddRow(y, rgba, ow);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    U8* pixels = reducer->Finish();
+    delete reducer;
+    free(row);
+    free(rgba);
     return pixels;
 }
 
@@ -176,6 +361,92 @@ U8* DecodePng(const char* path, U32 width, U32 height)
         free(pixels);
         return nullptr;
     }
+    return pixels;
+}
+
+void Premultiply(U8* pixels, size_t count);
+
+void PngErrorExit(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngSilence(png_structp, png_const_charp) {}
+
+// The pixels of a PNG reduced to dw x dh (premultiplied) as it is read: each
+// row becomes r, g, b, a, is premultiplied and box-filtered into the target;
+// an interlaced image's passes are added where their pixels lie.
+U8* DecodePngReduced(const char* path, U32 width, U32 height, U32 dw, U32 dh)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file) {
+        return nullptr;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorExit, PngSilence);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    U8* volatile row = nullptr;
+    RowReducer* volatile reducer = nullptr;
+    U8* pixels = nullptr;
+    if (!info) {
+        png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
+        fclose(file);
+        return nullptr;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fclose(file);
+        free(row);
+        delete reducer;
+        return nullptr;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height) {
+        png_longjmp(png, 1);
+    }
+    const int depth = png_get_bit_depth(png, info);
+    // As the whole-image reader: sRGB output; 16-bit data without gamma
+    // information is taken as linear.
+    png_set_gamma(png, PNG_DEFAULT_sRGB, depth == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != (size_t)width * 4) {
+        png_longjmp(png, 1);
+    }
+    row = static_cast<U8*>(malloc((size_t)width * 4));
+    reducer = new RowReducer(width, height, dw, dh, interlaced);
+    if (!row || !reducer->Ok()) {
+        png_longjmp(png, 1);
+    }
+    // Without interlace handling libpng gives each pass's rows as they are.
+    const int passes = interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const U32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+        const U32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+        if (columns == 0 || rows == 0) {
+            continue;
+        }
+        for (U32 r = 0; r < rows; ++r) {
+            png_read_row(png, row, nullptr);
+            Premultiply(row, columns);
+            if (interlaced) {
+                reducer->AddRow(PNG_ROW_FROM_PASS_ROW(r, pass), row, columns, PNG_COL_FROM_PASS_COL(0, pass),
+                                1u << PNG_PASS_COL_SHIFT(pass));
+            } else {
+                reducer->AddRow(r, row, columns);
+            }
+        }
+    }
+    png_read_end(png, nullptr);
+    pixels = reducer->Finish();
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    free(row);
+    delete reducer;
     return pixels;
 }
 
@@ -344,13 +615,14 @@ LinuxFileBitmap::LinuxFileBitmap(const char* path, bool isMask, int screenWidth,
         return;
     }
     U32 w = 0, h = 0;
+    U64 wholeBytes = 0;
     if (IsPngFile(file)) {
         if (!ReadPngHeader(fPath.c_str(), w, h)) {
             w = h = 0;
         }
     } else if (IsJpegFile(file)) {
         int exif = 0;
-        if (ReadJpegHeader(file, w, h, exif)) {
+        if (ReadJpegHeader(file, w, h, exif, wholeBytes)) {
             fIsJpeg = true;
             fOrientationCode = (U8)OrientationCodeForExif(exif);
         } else {
@@ -358,6 +630,18 @@ LinuxFileBitmap::LinuxFileBitmap(const char* path, bool isMask, int screenWidth,
         }
     }
     fclose(file);
+    // Refused before anything of the size the header claims is allocated.
+    if ((U64)w * h > kMaxPixels) {
+        Vex_SystemLog("WARNING: image '%s' is %lu x %lu pixels, more than the limit of %llu pixels: it is not "
+                      "loaded\n",
+                      fPath.c_str(), (unsigned long)w, (unsigned long)h, (unsigned long long)kMaxPixels);
+        w = h = 0;
+    } else if (wholeBytes > kJpegMemoryLimit) {
+        Vex_SystemLog("WARNING: image '%s' (a progressive JPEG of %lu x %lu pixels) needs more than %lu MB to "
+                      "decode: it is not loaded\n",
+                      fPath.c_str(), (unsigned long)w, (unsigned long)h, (unsigned long)(kJpegMemoryLimit >> 20));
+        w = h = 0;
+    }
     fImageWidth = w;
     fImageHeight = h;
     if (HasImage()) {
@@ -545,28 +829,52 @@ U8* LinuxFileBitmap::Decode() const
     return pixels;
 }
 
+size_t LinuxFileBitmap::SetWholeDecodeLimit(size_t bytes)
+{
+    const size_t before = sWholeDecodeLimit;
+    sWholeDecodeLimit = bytes;
+    return before;
+}
+
+U8* LinuxFileBitmap::DecodeReduced(U32 dw, U32 dh) const
+{
+    if (!fIsJpeg) {
+        return DecodePngReduced(fPath.c_str(), fImageWidth, fImageHeight, dw, dh);
+    }
+    FILE* file = fopen(fPath.c_str(), "rb");
+    if (!file) {
+        return nullptr;
+    }
+    U8* pixels = DecodeJpegReduced(file, fImageWidth, fImageHeight, dw, dh);
+    fclose(file);
+    return pixels;
+}
+
 const void* LinuxFileBitmap::Bits(Vex_Allocator*) const
 {
     if (fBits || !HasImage()) {
         return fBits;
     }
-    U8* pixels = Decode();
-    if (!pixels) {
-        return nullptr;
-    }
     U32 w = fImageWidth;
     U32 h = fImageHeight;
+    U8* pixels = nullptr;
     if (fScale > 0.0f) {
         const U32 dw = std::max<U32>(StoredWidth(), 1);
         const U32 dh = std::max<U32>(StoredHeight(), 1);
-        U8* scaled = Downscale(pixels, w, h, dw, dh);
-        free(pixels);
-        if (!scaled) {
-            return nullptr;
+        if (dw <= w && dh <= h && (U64)w * h * 4 > sWholeDecodeLimit) {
+            // Only the kept size is ever held.
+            pixels = DecodeReduced(dw, dh);
+        } else if (U8* whole = Decode()) {
+            pixels = Downscale(whole, w, h, dw, dh);
+            free(whole);
         }
-        pixels = scaled;
         w = dw;
         h = dh;
+    } else {
+        pixels = Decode();
+    }
+    if (!pixels) {
+        return nullptr;
     }
     if (IsProperty(kIsBitsAutoRotated) && OrientationAngle() != 0) {
         U8* turned = LinuxRotatePixels(pixels, w, h, 4, OrientationAngle());
@@ -650,23 +958,37 @@ bool LinuxSaveBitmap(const PlatformBitmap& bitmap, Vex_Allocator* allocator, con
         rgba = turned;
     }
 
-    // Written next to the target, then moved over it.
-    const std::string temporary = std::string(path) + ".partial";
+    // Written to a new file next to the target (a unique name, never opened
+    // through an existing name or link), then moved over it.
+    std::string name = std::string(path) + ".partial-XXXXXX";
+    const int fd = mkostemp(&name[0], O_CLOEXEC);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file && fd >= 0) {
+        close(fd);
+    }
+    const std::string temporary = fd >= 0 ? name : std::string();
     bool ok = false;
-    if (EndsWithPng(path)) {
+    if (file && EndsWithPng(path)) {
         png_image image;
         memset(&image, 0, sizeof image);
         image.version = PNG_IMAGE_VERSION;
         image.width = width;
         image.height = height;
         image.format = PNG_FORMAT_RGBA;
-        ok = png_image_write_to_file(&image, temporary.c_str(), 0, rgba, 0, nullptr) != 0;
+        ok = png_image_write_to_stdio(&image, file, 0, rgba, 0, nullptr) != 0;
         png_image_free(&image);
-    } else if (FILE* file = fopen(temporary.c_str(), "wb")) {
+    } else if (file) {
         ok = WriteJpeg(file, rgba, width, height, quality);
+    }
+    if (file) {
+        // mkostemp makes the file 0600; a saved picture is readable as before.
+        ok = fchmod(fileno(file), 0644) == 0 && ok;
         ok = (fclose(file) == 0) && ok;
     }
     free(rgba);
+    if (temporary.empty()) {
+        return false;
+    }
     if (ok) {
         ok = rename(temporary.c_str(), path) == 0;
     }

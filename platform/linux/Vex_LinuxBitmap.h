@@ -3,7 +3,9 @@
 // JPEG's EXIF orientation) when it is made and decodes the pixels on the
 // first Bits request: four bytes r, g, b, a premultiplied (format 5), or one
 // luminance byte for masks (format 1). Images larger than the screen (rounded
-// up to powers of two) are scaled down unless full resolution is asked for.
+// up to powers of two) are scaled down unless full resolution is asked for;
+// large ones are reduced while they are decoded, so that decoding holds little
+// more than the kept pixels.
 #pragma once
 
 #include "Vex_PlatformBitmap.h"
@@ -43,6 +45,15 @@ public:
     // Degrees (clockwise, y down) that turn the stored pixels upright.
     int OrientationAngle() const;
 
+    // Images of more pixels than this are refused (a warning, size 0 x 0)
+    // when their header is read.
+    static constexpr U64 kMaxPixels = (U64)1 << 28;
+    // Images to be scaled down whose whole 4-byte pixels would take more than
+    // this many bytes are reduced as they are decoded (JPEG: DCT scaling,
+    // then both: rows box-filtered into the kept size). Returns the previous
+    // limit (tests change it).
+    static size_t SetWholeDecodeLimit(size_t bytes);
+
     // The scale of a W x H image: -1 when it is not scaled.
     static float CalculateScale(U32 width, U32 height, bool fullResolution, int screenWidth, int screenHeight,
                                 int maxTextureSize);
@@ -57,6 +68,9 @@ private:
     bool IsQuarterTurn() const;
     // Decodes the file into 4-byte premultiplied pixels of the image's size.
     U8* Decode() const;
+    // Decodes the file into 4-byte premultiplied pixels of dw x dh, holding
+    // little more than those.
+    U8* DecodeReduced(U32 dw, U32 dh) const;
 
     std::string fPath;
     U32 fImageWidth;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,7 +79,7 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::string& cwd,
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const Environment& env,
-               std::string& output)
+               std::string& output, long* peakKilobytes)
 {
     int fd = -1;
     const pid_t pid = StartProgram(argv, cwd, env, fd);
@@ -92,7 +93,11 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& cwd, con
     }
     close(fd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    if (peakKilobytes) {
+        *peakKilobytes = usage.ru_maxrss;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -186,6 +191,12 @@ bool ParseExpectation(std::istream& in, GameExpectation& out, std::string& error
             out.realTime = true;
         } else if (line.compare(0, 8, "@status ") == 0) {
             out.status = std::atoi(line.c_str() + 8);
+        } else if (line.compare(0, 13, "@peak-memory ") == 0) {
+            out.peakMegabytes = std::atol(line.c_str() + 13);
+            if (out.peakMegabytes <= 0) {
+                error = line;
+                return false;
+            }
         } else if (line.compare(0, 5, "@env ") == 0) {
             const std::string assignment = Trim(line.substr(5));
             const size_t equals = assignment.find('=');
@@ -419,9 +430,16 @@ void RunGame(const std::string& name, const GameRunOptions& options)
             argv.push_back(gameDir);
 
             std::string output;
-            const int status = RunProgram(argv, cwd, passEnv, output);
+            long peak = 0;
+            const int status = RunProgram(argv, cwd, passEnv, output, &peak);
             SCOPED_TRACE("run " + std::to_string(run) + " of " + name + pass);
             CheckRun(Normalize(output, gameDir), status, expect.status, expected);
+#ifndef __SANITIZE_ADDRESS__
+            // (The address sanitizer's own bookkeeping would dwarf the figure.)
+            if (expect.peakMegabytes > 0) {
+                EXPECT_LT(peak, expect.peakMegabytes * 1024) << "peak resident memory in kilobytes";
+            }
+#endif
             if (!shown.empty()) {
                 CheckPixels(shot, shown);
             }

@@ -9,7 +9,9 @@
 // folder); "@font NAME" a font file NAME written into the game folder (see
 // GameRunOptions::fontFile); "@runs N" how many times the program runs with
 // the same data directory (a restart); "@run K" starts the expectations of run
-// K (the lines before it belong to run 1); "!text" text no output line of that
+// K (the lines before it belong to run 1); "@peak-memory MB" each run's peak
+// resident memory (the child's rusage) must stay below MB megabytes (not
+// checked under the address sanitizer); "!text" text no output line of that
 // run may contain; "@pixel X Y R G B [what]" the run writes a screenshot, whose
 // pixel (X, Y) must be that colour (each sample within 3); "@png FILE X Y R G
 // B A [what]" the same for a PNG file the run wrote (FILE relative to the data
@@ -52,9 +54,10 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::string& cwd,
 
 // Runs argv in directory cwd with no display (DISPLAY, WAYLAND_DISPLAY and
 // GTK_THEME removed) and the extra environment variables env; returns the exit
-// status (-1 when it did not exit) and the merged standard output and error.
+// status (-1 when it did not exit) and the merged standard output and error;
+// peakKilobytes (when not null) gets its peak resident memory.
 int RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const Environment& env,
-               std::string& output);
+               std::string& output, long* peakKilobytes = nullptr);
 
 // One line per message line (split at '\n' and '\r'): without the sink's
 // "playshell[pid] " or "playshell: " prefix, without the game folder in paths,
@@ -89,6 +92,7 @@ struct GameExpectation {
     std::string eachName;            // "@each": the variable and its values
     std::vector<std::string> eachValues;
     int status = 0;
+    long peakMegabytes = 0;  // "@peak-memory": 0 when not checked
     int runs = 1;
     bool realTime = false;
     std::map<int, RunExpectation> byRun;

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -325,6 +328,128 @@ TEST(ImageBitmaps, PhotoLibraryStandInWritesFreshPicturesIntoTheDataDirectory)
     // Without a data directory there is no library.
     Vex::LinuxPlatform bare(nullptr, TempDir(), "");
     EXPECT_FALSE(bare.SaveBitmapToPhotoLibrary(red.get()));
+}
+
+} // namespace
+
+namespace {
+
+// A w x h PNG of the given colour type, depth and interlacing whose samples
+// are a fixed pseudo-random sequence (a palette image gets 16 colours, some
+// of them partly transparent).
+void WritePngKind(const std::string& path, U32 w, U32 h, int colorType, int depth, bool interlaced)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, w, h, depth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[16];
+        png_byte alpha[16];
+        for (int i = 0; i < 16; ++i) {
+            palette[i] = {png_byte(i * 16), png_byte(255 - i * 13), png_byte(i * 7)};
+            alpha[i] = png_byte(i < 8 ? 255 : i * 15);
+        }
+        png_set_PLTE(png, info, palette, 16);
+        png_set_tRNS(png, info, alpha, 16, nullptr);
+    }
+    png_write_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_byte> image(rowBytes * h);
+    U32 seed = 12345;
+    for (png_byte& b : image) {
+        seed = seed * 1103515245u + 12345u;
+        b = png_byte(seed >> 16);
+        if (colorType == PNG_COLOR_TYPE_PALETTE) {
+            b &= depth == 8 ? 0x0F : 0xFF;  // indices within the palette
+        }
+    }
+    std::vector<png_bytep> rows(h);
+    for (U32 y = 0; y < h; ++y) {
+        rows[y] = image.data() + y * rowBytes;
+    }
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+}
+
+// The pixels of a file bitmap decoded for a 16 x 16 screen (scaled down).
+std::vector<U8> ScaledPixels(const std::string& path, bool isMask)
+{
+    LinuxFileBitmap bitmap(path.c_str(), isMask, 16, 16, 4096);
+    EXPECT_TRUE(bitmap.WasScaled());
+    const U8* p = static_cast<const U8*>(bitmap.Bits(nullptr));
+    if (!p) {
+        return {};
+    }
+    return std::vector<U8>(p, p + bitmap.Width() * bitmap.Height() * (isMask ? 1 : 4));
+}
+
+struct WholeDecodeLimit {
+    explicit WholeDecodeLimit(size_t bytes) : before(LinuxFileBitmap::SetWholeDecodeLimit(bytes)) {}
+    ~WholeDecodeLimit() { LinuxFileBitmap::SetWholeDecodeLimit(before); }
+    size_t before;
+};
+
+TEST(ImageBitmaps, LargeImagesReducedWhileDecodedKeepTheSamePixels)
+{
+    // Decoded whole and box-filtered, or reduced row by row as read (every
+    // image above a zero limit): a PNG gives the same bytes, as an image and
+    // as a mask, whatever its kind.
+    const struct {
+        const char* name;
+        int colorType;
+        int depth;
+        bool interlaced;
+    } kinds[] = {
+        {"rgba", PNG_COLOR_TYPE_RGBA, 8, false},
+        {"rgb", PNG_COLOR_TYPE_RGB, 8, false},
+        {"grey", PNG_COLOR_TYPE_GRAY, 8, false},
+        {"grey-alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
+        {"grey-2-bit", PNG_COLOR_TYPE_GRAY, 2, false},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 8, false},
+        {"palette-4-bit", PNG_COLOR_TYPE_PALETTE, 4, false},
+        {"rgba-interlaced", PNG_COLOR_TYPE_RGBA, 8, true},
+        {"palette-interlaced", PNG_COLOR_TYPE_PALETTE, 8, true},
+        {"rgb-16-bit", PNG_COLOR_TYPE_RGB, 16, false},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = TempDir() + "/kind-" + kind.name + ".png";
+        WritePngKind(path, 101, 67, kind.colorType, kind.depth, kind.interlaced);
+        for (bool isMask : {false, true}) {
+            const std::vector<U8> whole = ScaledPixels(path, isMask);
+            std::vector<U8> reduced;
+            {
+                WholeDecodeLimit limit(0);
+                reduced = ScaledPixels(path, isMask);
+            }
+            ASSERT_EQ(16u * 10u * (isMask ? 1 : 4), whole.size());
+            EXPECT_EQ(whole, reduced) << (isMask ? "mask" : "image");
+        }
+    }
+
+    // A JPEG is reduced by DCT scaling first (here to an eighth): close to the
+    // whole decode.
+    const std::string jpeg = TempDir() + "/reduced.jpg";
+    WriteJpeg(jpeg, 256, 128, 0);
+    const std::vector<U8> whole = ScaledPixels(jpeg, false);
+    std::vector<U8> reduced;
+    {
+        WholeDecodeLimit limit(0);
+        reduced = ScaledPixels(jpeg, false);
+    }
+    ASSERT_EQ(whole.size(), reduced.size());
+    ASSERT_EQ(16u * 8u * 4u, whole.size());
+    int worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        worst = std::max(worst, std::abs(int(whole[i]) - int(reduced[i])));
+    }
+    EXPECT_LE(worst, 16);  // at the hard edges between its colours
 }
 
 } // namespace
