@@ -51,7 +51,12 @@ function M.new(options, theme)
 	else
 		rowHeight = theme.rowHeight or 40
 		borderPadding = 0
-		opt.width = theme.width or display.contentWidth
+		-- As wide as its columns when each gives its width.
+		local sum = 0
+		for _, c in ipairs(opt.columns) do
+			sum = (sum and type(c.width) == "number") and sum + c.width or nil
+		end
+		opt.width = (sum and sum > 0) and sum or theme.width or display.contentWidth
 		opt.height = theme.height or 222
 	end
 	local sheet = widget._sheetFor(options, theme)

@@ -98,6 +98,13 @@ function M.new(options)
 		holder.x, holder.y = -opt.width * 0.5, -opt.height * 0.5
 	end
 	scrollView._holder = holder
+	-- Behind the scrolled group, a hit area the size of the view that does
+	-- not move: a touch anywhere on the view scrolls it, wherever the content
+	-- and its background have been scrolled to.
+	local backstop = widget._newRect(holder, v1 and opt.width * 0.5 or 0, v1 and opt.height * 0.5 or 0, opt.width, opt.height)
+	backstop.isVisible = false
+	backstop.isHitTestable = true
+	scrollView._backstop = backstop
 	local view = display.newGroup()
 	holder:insert(view)
 	local fixed = display.newGroup()
@@ -168,9 +175,11 @@ function M.new(options)
 		return true
 	end
 	view:addEventListener("touch", view)
-	background:addEventListener("touch", function(event)
+	local function forwardTouch(event)
 		return view:touch(event)
-	end)
+	end
+	background:addEventListener("touch", forwardTouch)
+	backstop:addEventListener("touch", forwardTouch)
 
 	function view:enterFrame(event)
 		if not self.parent then
@@ -314,6 +323,8 @@ function M.new(options)
 		opt.width, opt.height = w, h
 		background.width, background.height = w, h
 		background.x, background.y = w * 0.5, h * 0.5
+		backstop.width, backstop.height = w, h
+		backstop.x, backstop.y = v1 and w * 0.5 or 0, v1 and h * 0.5 or 0
 		local x, y = self:getContentPosition()
 		ox, oy = v1 and 0 or -w * 0.5, v1 and 0 or -h * 0.5
 		view._offsetX, view._offsetY = ox, oy
@@ -439,7 +450,11 @@ function M.new(options)
 			return true
 		end
 		view:addEventListener("mouse", view)
-		background:addEventListener("mouse", function(event) return view:mouse(event) end)
+		local function forwardMouse(event)
+			return view:mouse(event)
+		end
+		background:addEventListener("mouse", forwardMouse)
+		backstop:addEventListener("mouse", forwardMouse)
 	end
 
 	function scrollView:_finalize()
