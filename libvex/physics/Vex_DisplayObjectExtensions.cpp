@@ -371,8 +371,9 @@ bool DisplayObjectExtensions::SetValueForKey(lua_State* L, MLuaProxyable&, const
     }
     case kWAngularDamping: body->SetAngularDamping(NumberArg(L, valueIndex)); return true;
     case kWBodyType:
-        // Box2D cannot change a type inside its step: ignored there.
-        if (lua_type(L, valueIndex) == LUA_TSTRING && !fWorld->IsLocked()) {
+        // Box2D cannot change a type inside its step: ignored there, and said so.
+        if (lua_type(L, valueIndex) == LUA_TSTRING &&
+            !LuaLibPhysics::IsWorldLocked(L, "display object property bodyType cannot be set")) {
             const char* name = lua_tostring(L, valueIndex);
             body->SetType(strcmp(name, "static") == 0      ? b2_staticBody
                           : strcmp(name, "kinematic") == 0 ? b2_kinematicBody

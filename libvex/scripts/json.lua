@@ -23,8 +23,12 @@ function json.decode(str, pos, nullval, ...)
 	return dkdecode(str, pos, nullval, ...)
 end
 
+-- The state is a table of options; anything else (such as the position that
+-- decode returns beside its value) counts as none.
 function json.encode(value, state)
-	state = state or {}
+	if type(state) ~= "table" then
+		state = {}
+	end
 	if state.exception == nil then
 		state.exception = dkjson.encodeexception
 	end

@@ -172,11 +172,15 @@ local function withTag(tag, includePaused)
 	return found
 end
 
+-- A cancelled timer leaves the schedule at once and lets go of its listener
+-- (and of everything the listener holds), even while the game keeps the handle.
 local function cancelRecord(record)
 	record._cancelled = true
 	record._expired = true
 	-- A paused timer is never resumed again.
 	dropPaused(record)
+	timer._remove(record)
+	record._listener = nil
 end
 
 function timer.cancel(reference)
@@ -297,19 +301,21 @@ function timer.resumeAll()
 	end
 end
 
+-- Every timer marked as cancel marks it, the lists emptied in one go.
 function timer.cancelAll()
-	local records = snapshot(timer._runlist)
-	for i = #records, 1, -1 do
-		timer.cancel(records[i])
+	for _, list in ipairs({ timer._runlist, timer._pausedTimers, pending, pendingTimes }) do
+		for i = #list, 1, -1 do
+			local record = list[i]
+			if list ~= pendingTimes then
+				record._cancelled = true
+				record._expired = true
+				record._removed = true
+				record._listener = nil
+			end
+			list[i] = nil
+		end
 	end
-	records = snapshot(timer._pausedTimers)
-	for i = #records, 1, -1 do
-		timer.cancel(records[i])
-	end
-	records = snapshot(pending)
-	for i = 1, #records do
-		timer.cancel(records[i])
-	end
+	timer._updateNextTime()
 end
 
 -- Puts the deferred repeats back into the run list.

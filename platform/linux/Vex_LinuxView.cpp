@@ -7,6 +7,7 @@
 #include "Vex_LinuxAppDelegate.h"
 #include "Vex_LinuxDevice.h"
 #include "Vex_LinuxDialogs.h"
+#include "Vex_LinuxFramePacer.h"
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxInput.h"
 #include "Vex_LinuxJSON.h"
@@ -354,7 +355,8 @@ int LinuxView::Run()
 
 void LinuxView::Loop()
 {
-    U64 deadline = Vex_GetAbsoluteTime();
+    LinuxFramePacer pacer;
+    pacer.Start(Vex_GetAbsoluteTime(), fRuntime->GetFPS());
     for (long tick = 1; !fQuit && (fOptions.frames < 0 || tick < fOptions.frames); ++tick) {
         fTick = tick;
         LinuxTimer* timer = fPlatform->GetTimer();
@@ -369,12 +371,13 @@ void LinuxView::Loop()
             }
             fPlatform->GetURLLoader().Service(0);
         } else {
-            deadline += (U64)interval * 1000000u;
+            // Real time: frames at exactly the frame rate on average (the
+            // timer's whole milliseconds would run 60 fps at 62.5).
             const U64 now = Vex_GetAbsoluteTime();
-            if (deadline + (U64)interval * 1000000u < now) {
-                deadline = now;  // fell far behind: do not try to catch up
+            if (pacer.GetFPS() != fRuntime->GetFPS()) {
+                pacer.Start(now, fRuntime->GetFPS());
             }
-            ServiceUntil(fPlatform->GetURLLoader(), deadline);
+            ServiceUntil(fPlatform->GetURLLoader(), pacer.Next(now));
         }
         fPlatform->GetReachabilityNotifier()->Poll();
 

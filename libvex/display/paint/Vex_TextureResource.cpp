@@ -21,16 +21,17 @@ TextureResource::TextureResource(TextureFactory& factory, Texture* texture, Plat
     : fKey(), fFactory(factory), fTexture(texture), fBitmap(bitmap), fType(type), fProxy(nullptr)
 {
     if (fTexture && fFactory.IsMainLoading()) {
-        fFactory.AddTextureMemory((S32)fTexture->GetSizeInBytes());
+        // What is added now is taken off again at the end, whatever size the
+        // texture has grown to meanwhile (video and camera textures).
+        fCountedBytes = (S32)fTexture->GetSizeInBytes();
+        fFactory.AddTextureMemory(fCountedBytes);
     }
 }
 
 TextureResource::~TextureResource()
 {
     if (fTexture) {
-        if (fFactory.IsMainLoading()) {
-            fFactory.AddTextureMemory(-(S32)fTexture->GetSizeInBytes());
-        }
+        fFactory.AddTextureMemory(-fCountedBytes);
         // The texture may still be drawn (or be waiting for its GPU object)
         // for a few frames: a bitmap texture keeps its bitmap until then.
         if (PlatformBitmapTexture* bitmapTexture = dynamic_cast<PlatformBitmapTexture*>(fTexture)) {

@@ -72,6 +72,8 @@ private:
     PlatformBitmap* fBitmap;
     Type fType;
     LuaUserdataProxy* fProxy;
+    // The bytes this texture added to the factory's texture memory.
+    S32 fCountedBytes = 0;
 };
 
 class TextureResourceBitmap : public TextureResource {

@@ -15,6 +15,7 @@
 #include "Vex_Runtime.h"
 #include "Vex_RuntimeDisplay.h"
 #include "Vex_String.h"
+#include "Vex_TextureFactory.h"
 
 #include "TavrinLua.h"
 
@@ -156,8 +157,9 @@ int GetInfo(lua_State* L)
         return 1;
     }
     if (std::strcmp(key, "textureMemoryUsed") == 0) {
-        // No texture factory keeps a total yet.
-        lua_pushinteger(L, 0);
+        // Bytes of the textures the game has made and not yet released.
+        Runtime* runtime = LuaContext::GetRuntime(L);
+        lua_pushinteger(L, runtime ? runtime->GetDisplay().GetTextureFactory().GetTextureMemory() : 0);
         return 1;
     }
     if (std::strcmp(key, "maxTextureSize") == 0) {

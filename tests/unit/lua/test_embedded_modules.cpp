@@ -795,6 +795,12 @@ TEST(EmbeddedJson, RoundTripAndEngineEntryPoints) {
         local state = {}
         json.encode({ 1 }, state)
         assert(state.exception ~= nil)
+        -- decode's position beside the value, or any other non-table state,
+        -- counts as no state.
+        assert(json.encode(json.decode('{"a":[1,2]}')) == '{"a":[1,2]}')
+        for _, other in ipairs({ 7, "indent", true, print }) do
+            assert(json.encode({ 1, "x" }, other) == '[1,"x"]', tostring(other))
+        end
 
         local ok, e = pcall(json.decode, nil)
         assert(not ok and e:find("json.decode called with nil string", 1, true), e)
