@@ -553,6 +553,20 @@ bool TavrinURLConnection::Configure(std::string& error)
     return true;
 }
 
+namespace {
+
+// True for a Content-Type value whose MIME type (in any case) is text.
+bool IsTextType(const std::string& contentType)
+{
+    std::string mime = Vex::NetworkCharset::MimeType(contentType);
+    for (char& c : mime) {
+        c = (char)tolower((unsigned char)c);
+    }
+    return Vex::NetworkCharset::IsTextMimeType(mime);
+}
+
+} // namespace
+
 void TavrinURLConnection::ApplyRequest()
 {
     const NetworkRequestParameters& p = *fRequestParameters;
@@ -576,8 +590,10 @@ void TavrinURLConnection::ApplyRequest()
             continue;
         }
         std::string value = header.second;
+        // Only a textual type says which charset its text is in; other types
+        // (application/octet-stream) are sent as given.
         if (strcasecmp(name, "Content-Type") == 0 && p.fIsBodyTypeText &&
-            Vex::NetworkCharset::FromContentType(value).empty()) {
+            Vex::NetworkCharset::FromContentType(value).empty() && IsTextType(value)) {
             value += "; charset=UTF-8";
         }
         const std::string line = value.empty() ? header.first + ";" : header.first + ": " + value;

@@ -102,6 +102,14 @@ network.request(base .. "/echo", "POST", function(e)
 	add("text body without headers " .. echoed(e, { "Content-Type", "Content-Length" }))
 	finish()
 end, { body = "hello" })
+-- A charset is added only to the textual types the engine encodes.
+for _, given in ipairs({ "application/octet-stream", "image/png", "application/json", "TEXT/CSV" }) do
+	pending = pending + 1
+	network.request(base .. "/echo", "POST", function(e)
+		add("text body typed " .. given .. " sent as " .. echoed(e, { "Content-Type" }))
+		finish()
+	end, { headers = { ["Content-Type"] = given }, body = "hello" })
+end
 -- A text body is encoded with the charset its Content-Type names.
 pending = pending + 1
 network.request(base .. "/echo", "POST", function(e)
