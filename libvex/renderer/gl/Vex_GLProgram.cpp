@@ -121,7 +121,10 @@ void GLProgram::ShaderStrings(const Program* program, U32 version, bool fragment
     out[0] = header ? header : "";
     out[1] = kHighp[CommandBuffer::GetGpuSupportsHighPrecisionFragmentShaders() ? 1 : 0];
     out[2] = kMaskCount[(version >= 1 && version <= 3) ? version : 0];
-    out[3] = "";
+    // Positions on a large screen need more than half precision: the vertex
+    // stage, where highp always exists, computes them at full precision (the
+    // fragment stage gets as many lines, so kernels start at the same line).
+    out[3] = fragment ? "\n\n" : "#undef P_POSITION\n#define P_POSITION highp\n";
     const char* body;
     if (!fragment) {
         body = program->GetVertexShaderSource();

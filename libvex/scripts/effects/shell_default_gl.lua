@@ -18,7 +18,7 @@ attribute vec4 a_UserData;
 uniform P_DEFAULT float u_TotalTime;
 uniform P_DEFAULT float u_DeltaTime;
 uniform P_UV vec4 u_TexelSize;
-uniform P_POSITION vec2 u_ContentScale;
+uniform P_DEFAULT vec2 u_ContentScale;
 uniform P_POSITION mat4 u_ViewProjectionMatrix;
 
 #if MASK_COUNT > 0
@@ -94,7 +94,7 @@ uniform sampler2D u_FillSampler1;
 uniform P_DEFAULT float u_TotalTime;
 uniform P_DEFAULT float u_DeltaTime;
 uniform P_UV vec4 u_TexelSize;
-uniform P_POSITION vec2 u_ContentScale;
+uniform P_DEFAULT vec2 u_ContentScale;
 
 #if MASK_COUNT > 0
 uniform sampler2D u_MaskSampler0;
