@@ -684,7 +684,9 @@ const Rect& DisplayObject::GetStageBounds()
     if (IsDirty(DirtySrcToDst)) {
         Real dx = 0.0f;
         Real dy = 0.0f;
-        if (GetTrimmedFrameOffset(dx, dy, false)) {
+        // A trimmed frame is drawn offset (DidUpdateTransform): the bounds
+        // are where it is drawn, as they are once srcToDst is valid.
+        if (GetTrimmedFrameOffset(dx, dy, true)) {
             bounds.Translate(dx, dy);
         }
         // The local matrices up to the first ancestor with a valid srcToDst,
@@ -739,7 +741,7 @@ void DisplayObject::LocalToContent(Vertex2& p)
 {
     Real dx = 0.0f;
     Real dy = 0.0f;
-    if (GetTrimmedFrameOffset(dx, dy, false)) {
+    if (GetTrimmedFrameOffset(dx, dy, true)) {
         p.x += dx;
         p.y += dy;
     }
@@ -771,7 +773,7 @@ void DisplayObject::ContentToLocal(Vertex2& p)
     inverse.Apply(p);
     Real dx = 0.0f;
     Real dy = 0.0f;
-    if (GetTrimmedFrameOffset(dx, dy, false)) {
+    if (GetTrimmedFrameOffset(dx, dy, true)) {
         p.x -= dx;
         p.y -= dy;
     }

@@ -289,7 +289,7 @@ void GroupObject::GetSelfBounds(Rect& rect) const
         child->GetSelfBounds(r);
         Real dx = 0.0f;
         Real dy = 0.0f;
-        if (child->GetTrimmedFrameOffset(dx, dy, false)) {
+        if (child->GetTrimmedFrameOffset(dx, dy, true)) {
             r.Translate(dx, dy);
         }
         child->GetMatrix().Apply(r);

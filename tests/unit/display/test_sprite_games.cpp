@@ -33,8 +33,10 @@ TEST_P(ImageGameTest, PrintsWhatItExpects)
 const GameCase kGames[] = {
     {"images_basic", false},
     {"images_batching", false},
+    {"images_texel_exact", false},
     {"sprites_phases", false},
     {"sprites_timing", false},
+    {"sprites_trimmed_bounds", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(ImageGames, ImageGameTest, ::testing::ValuesIn(kGames),
