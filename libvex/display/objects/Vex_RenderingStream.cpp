@@ -183,8 +183,9 @@ Real RenderingStream::GetActualContentWidth() const
     case kScaleZoomEven: return (Real)GetViewableWidth();
     case kScaleZoomStretch:
     case kScaleAdaptive: return (Real)fContentWidth;
-    case kScaleLetterbox:
-        return IsLandscape(fContentOrientation) ? fSy * (Real)fWindowHeight : fSx * (Real)fWindowWidth;
+    // The window content size the origin and the projection use, so that
+    // screenOrigin + actualContent is the screen's far edge.
+    case kScaleLetterbox: return (Real)GetWindowContentWidth();
     default: return (Real)fWindowWidth;
     }
 }
@@ -195,8 +196,7 @@ Real RenderingStream::GetActualContentHeight() const
     case kScaleZoomEven: return (Real)GetViewableHeight();
     case kScaleZoomStretch:
     case kScaleAdaptive: return (Real)fContentHeight;
-    case kScaleLetterbox:
-        return IsLandscape(fContentOrientation) ? fSx * (Real)fWindowWidth : fSy * (Real)fWindowHeight;
+    case kScaleLetterbox: return (Real)GetWindowContentHeight();
     default: return (Real)fWindowHeight;
     }
 }

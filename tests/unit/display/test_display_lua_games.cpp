@@ -25,8 +25,9 @@ TEST_P(DisplayGameTest, PrintsWhatItExpects)
 }
 
 INSTANTIATE_TEST_SUITE_P(DisplayLuaGames, DisplayGameTest,
-                         ::testing::Values("display_scaling_letterbox", "display_scaling_zoomeven",
-                                           "display_scaling_stretch", "display_scaling_adaptive", "display_groups",
+                         ::testing::Values("display_scaling_letterbox", "display_scaling_letterbox_edges",
+                                           "display_scaling_zoomeven", "display_scaling_stretch",
+                                           "display_scaling_adaptive", "display_groups",
                                            "display_defaults", "display_bounds", "display_hit_order",
                                            "display_hit_alpha", "display_focus", "display_remove_in_touch",
                                            "display_input", "display_color_sample", "display_snapshots",

@@ -57,6 +57,10 @@ const ScaleCase kCases[] = {
     // "adaptive" takes the view's size in points and ignores width and height.
     {"adaptive", "width = 100, height = 100, scale = 'adaptive'", Screen(640, 1136, 320, 568), 1, 4, 0.5f, 0.5f,
      320, 568, 0, 0, Rect(0, 0, 320, 568), 320, 568, 320, 568},
+    // 1920 pixels are 568.9 units: the window content, the origin and the
+    // actual content height all take the whole 568.
+    {"letterboxFractional", "width = 320, height = 480, scale = 'letterbox'", Screen(1080, 1920), 1, 3,
+     320.0f / 1080.0f, 320.0f / 1080.0f, 320, 568, 0, 44, Rect(0, -44, 320, 524), 320, 568, 320, 480},
     {"letterboxTop", "width = 320, height = 480, scale = 'letterbox', yAlign = 'top'", Screen(640, 1136), 1, 3, 0.5f,
      0.5f, 320, 568, 0, 0, Rect(0, 0, 320, 568), 320, 568, 320, 480},
     {"letterboxBottom", "width = 320, height = 480, scale = 'letterbox', yAlign = 'bottom'", Screen(640, 1136), 1, 3,
