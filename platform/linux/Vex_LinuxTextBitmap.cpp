@@ -242,12 +242,16 @@ LinuxTextBitmap::LinuxTextBitmap(const char* text, const LinuxFont& font, const 
     fWidth = std::max(fWidth, 1.0);
     fHeight = std::max(fHeight, 1.0);
 
+    // A measured side is rounded up to a multiple of 4 pixels (an even size
+    // stays on whole pixels when centred); a side of the box asked for is
+    // kept, so that the text is aligned within that box and the object has
+    // its size.
     const double wholeWidth = std::floor(fWidth);
-    if ((long long)wholeWidth % 4 != 0) {
+    if (!(w > 0.0) && (long long)wholeWidth % 4 != 0) {
         fWidth = (double)(((long long)wholeWidth + 3) / 4 * 4);
     }
     const double wholeHeight = std::floor(fHeight);
-    if ((long long)wholeHeight % 4 != 0) {
+    if (!(fWrap && h > 0.0) && (long long)wholeHeight % 4 != 0) {
         fHeight = (double)(((long long)wholeHeight + 3) / 4 * 4);
     }
     if (fWidth > M) {

@@ -59,7 +59,17 @@ print("T: listing has no methods " .. tostring(t._properties:find("setTextColor"
 -- Alignment and a box.
 local box = display.newText({text = "a b c d e f g h i j", width = 50, font = "DejaVu Sans Mono",
                              fontSize = 12, align = "right"})
-print("T: box width (101 would be 104, 50 is 52) " .. box.width .. " lines " .. tostring(box.height > 3 * 12))
+print("T: box width " .. box.width .. " lines " .. tostring(box.height > 3 * 12))
+-- A box keeps the size asked for (no growth to a multiple of 4), centred on
+-- its position.
+local boxes = {}
+for _, size in ipairs({ { 280, 90 }, { 281, 93 } }) do
+	local sized = display.newText({ text = "right", x = 160, y = 200, width = size[1], height = size[2], align = "right" })
+	local b = sized.contentBounds
+	boxes[#boxes + 1] = string.format("%gx%g at %g..%g, %g..%g", sized.width, sized.height, b.xMin, b.xMax, b.yMin,
+		b.yMax)
+end
+print("T: boxes " .. table.concat(boxes, "; "))
 
 -- Unknown families fall back with the warning; the object is still made.
 local missing = display.newText("x", 0, 0, "No Such Family", 12)

@@ -223,8 +223,10 @@ TEST(LinuxTextBitmap, SizeRulesBoxesAndTheTextureCap)
         float width, height;
         double exactWidth, exactHeight;
     } cases[] = {
-        {101.f, 50.f, 104.0, 52.0},
-        {100.7f, 40.3f, 100.7f, 40.3f},  // integer parts already multiples of 4
+        // A box keeps the size asked for.
+        {101.f, 50.f, 101.0, 50.0},
+        {281.f, 93.f, 281.0, 93.0},
+        {100.7f, 40.3f, 100.7f, 40.3f},
         {4.f, 8.f, 4.0, 8.0},
     };
     for (const Case& c : cases) {
