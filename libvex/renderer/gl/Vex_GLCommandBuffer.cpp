@@ -57,7 +57,17 @@ GLCommandBuffer::GLCommandBuffer(Vex_Allocator* allocator)
     }
 }
 
-GLCommandBuffer::~GLCommandBuffer() {}
+// The renderer claims its context before it deletes its command buffers: the
+// shared index buffers go with them (a relaunch keeps the context).
+GLCommandBuffer::~GLCommandBuffer()
+{
+    const GLuint buffers[2] = {fIdentityIndices, fQuadIndices};
+    for (GLuint buffer : buffers) {
+        if (buffer) {
+            glDeleteBuffers(1, &buffer);
+        }
+    }
+}
 
 void GLCommandBuffer::Initialize()
 {

@@ -43,4 +43,13 @@ INSTANTIATE_TEST_SUITE_P(RuntimeGames, GameTest, ::testing::ValuesIn(kGames),
                              return std::string(info.param.name) + (info.param.fromArchive ? "_archive" : "");
                          });
 
+TEST(RuntimeRelaunch, ResidentMemoryStaysFlatOverTwoHundredRelaunches)
+{
+    GameTestSupport::GameRunOptions options;
+    // The game measures its resident size: in sanitizer builds freed blocks
+    // would wait in the quarantine and count as growth.
+    options.env = {{"ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=0"}};
+    GameTestSupport::RunGame("runtime_relaunch_memory", options);
+}
+
 } // namespace
