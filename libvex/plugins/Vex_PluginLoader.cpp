@@ -1,6 +1,7 @@
 #include "Vex_PluginLoader.h"
 
 #include "TavrinLua.h"
+#include "TavrinThread.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -60,6 +61,9 @@ bool IsDirectory(const char* path)
 
 void PluginLoader::Register(lua_State* L, void* context, const std::string& frameworksDir)
 {
+    // The thread that registers the loaders runs the game: plug-ins may call
+    // the interface from it only.
+    Tavrin::SetGameThread();
     TavrinLuaInitializeContext(L, context, nullptr);
     TavrinLuaInsertPackageLoader(L, SymbolLoader, -1);
 
@@ -67,7 +71,8 @@ void PluginLoader::Register(lua_State* L, void* context, const std::string& fram
     lua_getfield(L, -1, "loaders");
     if (lua_istable(L, -1)) {
         lua_pushstring(L, frameworksDir.c_str());
-        lua_pushcclosure(L, FrameworkSymbolLoader, 1);
+        lua_newtable(L);  // the frameworks already reported as not loading
+        lua_pushcclosure(L, FrameworkSymbolLoader, 2);
         lua_rawseti(L, -2, (int)lua_objlen(L, -2) + 1);
     }
     lua_pop(L, 2);
@@ -101,11 +106,23 @@ int PluginLoader::FrameworkSymbolLoader(lua_State* L)
     }
     const char* binary = lua_pushfstring(L, "%s/Tavrin_%s", bundle, name);
     // The object stays loaded after the handle is closed: the entry point
-    // returned (and whatever it sets up) lives as long as the process.
-    void* handle = dlopen(binary, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+    // returned (and whatever it sets up) lives as long as the process. Every
+    // symbol is bound now, so one the program lacks fails here, not at the
+    // plug-in's first call.
+    void* handle = dlopen(binary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
-        TavrinLuaLog(L, "WARNING: Could not load code in framework (%s)\n", bundle);
-        lua_pushfstring(L, "\n\tno loadable code in framework '%s'", bundle);
+        const char* error = dlerror();
+        lua_pushstring(L, error ? error : "unknown reason");
+        const char* reason = lua_tostring(L, -1);
+        // Once per framework: require tries "a.b" again as "a_b".
+        lua_getfield(L, lua_upvalueindex(2), bundle);
+        if (lua_isnil(L, -1)) {
+            TavrinLuaLog(L, "WARNING: Could not load code in framework (%s): %s\n", bundle, reason);
+            lua_pushboolean(L, 1);
+            lua_setfield(L, lua_upvalueindex(2), bundle);
+        }
+        lua_pop(L, 1);
+        lua_pushfstring(L, "\n\tno loadable code in framework '%s': %s", bundle, reason);
         return 1;
     }
     void* entry = dlsym(handle, symbol);

@@ -107,8 +107,9 @@ LinuxAppDelegate::Resolver LinuxAppDelegate::PluginResolver(const std::string& f
         void* entry = dlsym(RTLD_DEFAULT, symbol.c_str());
         if (!entry && !frameworksDir.empty()) {
             const std::string binary = frameworksDir + "/Tavrin_" + name + ".framework/Tavrin_" + name;
-            // Kept loaded: the record lives as long as the process.
-            if (void* handle = dlopen(binary.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE)) {
+            // Kept loaded: the record lives as long as the process. Bound
+            // now, as require binds it: a missing symbol fails the load.
+            if (void* handle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
                 entry = dlsym(handle, symbol.c_str());
                 dlclose(handle);
             }

@@ -18,14 +18,14 @@ print("T: foo.lib add " .. lib.add(4, 5) .. ", " .. lib.anything)
 refuse = true
 print("T: foo.refuse gives " .. tostring(require("foo.refuse")))
 
--- A framework without the entry point, one whose binary does not load, and
--- no framework at all.
-for _, name in ipairs({ "foo.none", "foo.broken", "foo.absent" }) do
+-- A framework without the entry point, binaries that do not load (not ELF,
+-- a symbol nothing defines, another machine's), and no framework at all.
+for _, name in ipairs({ "foo.none", "foo.broken", "foo.unresolved", "foo.foreign", "foo.absent" }) do
 	local ok, message = try(name)
 	print("T: " .. name .. " " .. tostring(ok))
 	for line in message:gmatch("[^\n]+") do
 		if line:find("symbol") or line:find("framework") then
-			print("T:   " .. line:gsub("^%s+", ""):gsub("'[^']*/Frameworks/", "'Frameworks/"))
+			print("T:   " .. line:gsub("^%s+", ""):gsub("/[^%s']*/Frameworks/", "Frameworks/"))
 		end
 	end
 end
