@@ -1,5 +1,6 @@
 // The value bridge: Lua tables to value trees and value trees to Lua.
 #include "TavrinValue.h"
+#include "TavrinThread.h"
 
 #include "Vex_BitmapPaint.h"
 #include "Vex_Display.h"
@@ -100,10 +101,12 @@ TavrinValue* Converter::ToValue(int index)
     case LUA_TBOOLEAN: return TavrinValueNewBoolean(lua_toboolean(L, index));
     case LUA_TNUMBER: return TavrinValueNewNumber(lua_tonumber(L, index));
     case LUA_TSTRING: {
+        // Lua strings are bytes: kept as they are, so that they come back
+        // unchanged (only C strings of the plug-in's own are decoded).
         size_t length = 0;
         const char* bytes = lua_tolstring(L, index, &length);
         TavrinValue* value = NewValue(kTavrinValueString);
-        value->text = ExternalString(bytes, length);
+        value->text.assign(bytes, length);
         return value;
     }
     case LUA_TTABLE: {
@@ -371,16 +374,19 @@ const TavrinValue* TavrinValueLookup(const TavrinValue* dictionary, const char* 
 
 TavrinValue* TavrinLuaCreateDictionary(lua_State* L, int index)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, nullptr);
     return Converter(L).ToDictionary(index);
 }
 
 int TavrinLuaPushValue(lua_State* L, const TavrinValue* value)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return PushValue(L, value);
 }
 
 int TavrinLuaPushImage(lua_State* L, const TavrinBitmap* bitmap)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     Vex::Runtime* runtime = Vex::LuaContext::GetRuntime(L);
     if (!bitmap || !bitmap->rows || !runtime) {
         return 0;

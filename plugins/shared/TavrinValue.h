@@ -1,8 +1,10 @@
 /* Values exchanged between Lua and plug-ins: a tree of booleans, numbers,
  * strings, arrays and dictionaries. A Lua table becomes a dictionary (an array
  * too: its keys 1, 2, ... become number keys); a value pushed back becomes the
- * Lua value it stands for. Text given to TavrinValueNewString is taken as
- * UTF-8, else as Mac OS Roman; values pushed to Lua are UTF-8. */
+ * Lua value it stands for. Strings from Lua keep their bytes exactly (a round
+ * trip gives them back unchanged); text given to TavrinValueNewString is taken
+ * as UTF-8, else as Mac OS Roman, and pushed to Lua as UTF-8. Tables nested
+ * deeper than the Lua stack allows (about 2600 levels) come out empty. */
 #ifndef TavrinValue_H
 #define TavrinValue_H
 

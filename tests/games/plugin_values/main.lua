@@ -28,7 +28,19 @@ print("T: loop back " .. tostring(back.self) .. " " .. tostring(back.child.paren
 -- Text of unknown encoding: UTF-8 as it is, else Mac OS Roman.
 print("T: external " .. plugapi.external("caf\142") .. " " .. plugapi.external("na\195\175ve") .. " ["
 	.. plugapi.external("") .. "]")
-print("T: table text " .. plugapi.describe({ s = "caf\142" }) .. " " .. plugapi.roundTrip({ "\255" })[1])
+-- Lua strings are bytes, whatever they hold: a round trip gives the same
+-- bytes back, as values and as keys.
+local bytes = { "caf\233", "\255\254", "nul\0inside", "caf\142", "na\195\175ve" }
+local sent = {}
+for i, text in ipairs(bytes) do
+	sent[i], sent[text] = text, i
+end
+back = plugapi.roundTrip(sent)
+local kept = {}
+for i, text in ipairs(bytes) do
+	kept[#kept + 1] = string.format("%d:%s,%s", #text, tostring(back[i] == text), tostring(back[text] == i))
+end
+print("T: bytes kept " .. table.concat(kept, " ") .. ", described " .. plugapi.describe({ s = "na\195\175ve" }))
 
 -- {filename, baseDir} tables: the file's bytes, left out when nothing is read.
 local content = "bytes\0\255 end"
