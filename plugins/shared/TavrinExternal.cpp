@@ -1,6 +1,7 @@
 // Plug-in textures: the callback record becomes an external texture resource
 // of the runtime display's texture factory, pushed as its Lua object.
 #include "TavrinExternal.h"
+#include "TavrinThread.h"
 #include "TavrinLua.h"
 
 #include "Vex_Display.h"
@@ -31,6 +32,7 @@ unsigned int sExternalCounter = 1;
 
 int TavrinExternalPushTexture(lua_State* L, const TavrinExternalTextureCallbacks* callbacks, void* userData)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     if (!callbacks || callbacks->size != sizeof(TavrinExternalTextureCallbacks)) {
         TavrinLuaError(L, "TextureResourceExternal - invalid binary version for callback structure; size value "
                           "isn't valid\n");
@@ -69,6 +71,7 @@ int TavrinExternalPushTexture(lua_State* L, const TavrinExternalTextureCallbacks
 
 void* TavrinExternalGetUserData(lua_State* L)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, nullptr);
     return Vex::TextureResourceExternalAdapter::GetUserData(L);
 }
 

@@ -1,6 +1,7 @@
 // Plug-in libraries and providers on the embedded Lua class system, calls into
 // libraries from C, event-field names, logging and the build string.
 #include "TavrinLibrary.h"
+#include "TavrinThread.h"
 
 #include "TavrinLua.h"
 
@@ -116,6 +117,7 @@ int DefineProviderClass(lua_State* L)
 
 int TavrinLibraryInitialize(lua_State* L)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     Vex::Lua::StackGuard guard(L, "TavrinLibraryInitialize");
     static const char* const kModules[] = {kPrototypeModuleName, kLibraryClassName, kProviderModuleName};
     for (const char* name : kModules) {
@@ -137,6 +139,7 @@ const char* TavrinLibraryClassName(void)
 int TavrinLibraryNew(lua_State* L, const char* name, const char* publisherId, int version, int revision,
                      const luaL_Reg functions[], void* upvalue)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     lua_createtable(L, 0, 4);
     RegisterFunctions(L, functions, upvalue);
     if (name) {
@@ -175,6 +178,7 @@ int TavrinLibraryNew(lua_State* L, const char* name, const char* publisherId, in
 
 int TavrinLibraryNewWithFactory(lua_State* L, lua_CFunction factory, const luaL_Reg functions[], void* upvalue)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     if (!factory) {
         return 0;
     }
@@ -196,6 +200,7 @@ int TavrinLibraryNewWithFactory(lua_State* L, lua_CFunction factory, const luaL_
 
 void TavrinLibrarySetExtension(lua_State* L, int libraryIndex)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     libraryIndex = AbsoluteIndex(L, libraryIndex);
     const int functionIndex = lua_gettop(L);
     if (lua_isfunction(L, functionIndex) && libraryIndex != functionIndex && IsLibraryInstance(L, libraryIndex)) {
@@ -211,6 +216,7 @@ void TavrinLibrarySetExtension(lua_State* L, int libraryIndex)
 
 void TavrinLibraryPushProperty(lua_State* L, const char* libraryName, const char* propertyName)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     if (!libraryName || !propertyName || !Vex::Lua::PushModule(L, libraryName)) {
         lua_pushnil(L);
         return;
@@ -226,6 +232,7 @@ void TavrinLibraryPushProperty(lua_State* L, const char* libraryName, const char
 int TavrinLibraryCallFunctionV(lua_State* L, const char* libraryName, const char* functionName, const char* format,
                                va_list arguments)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     const int top = lua_gettop(L);
     if (!libraryName || !functionName || !Vex::Lua::PushModule(L, libraryName)) {
         return 0;
@@ -241,6 +248,7 @@ int TavrinLibraryCallFunctionV(lua_State* L, const char* libraryName, const char
 
 int TavrinLibraryCallFunction(lua_State* L, const char* libraryName, const char* functionName, const char* format, ...)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     va_list arguments;
     va_start(arguments, format);
     const int result = TavrinLibraryCallFunctionV(L, libraryName, functionName, format, arguments);
@@ -251,6 +259,7 @@ int TavrinLibraryCallFunction(lua_State* L, const char* libraryName, const char*
 int TavrinLibraryCallMethodV(lua_State* L, const char* libraryName, const char* methodName, const char* format,
                              va_list arguments)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     const int top = lua_gettop(L);
     if (!libraryName || !methodName || !Vex::Lua::PushModule(L, libraryName)) {
         return 0;
@@ -260,6 +269,7 @@ int TavrinLibraryCallMethodV(lua_State* L, const char* libraryName, const char* 
 
 int TavrinLibraryCallMethod(lua_State* L, const char* libraryName, const char* methodName, const char* format, ...)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     va_list arguments;
     va_start(arguments, format);
     const int result = TavrinLibraryCallMethodV(L, libraryName, methodName, format, arguments);
@@ -272,6 +282,7 @@ int TavrinLibraryCallMethod(lua_State* L, const char* libraryName, const char* m
 
 void TavrinLibraryProviderDefine(lua_State* L, const char* libraryName)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     if (!libraryName) {
         return;
     }
@@ -284,6 +295,7 @@ void TavrinLibraryProviderDefine(lua_State* L, const char* libraryName)
 
 int TavrinLibraryProviderNew(lua_State* L, const char* libraryName, const char* providerName, const char* publisherId)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     const int top = lua_gettop(L);
     const std::string moduleName = std::string(kProviderModuleName) + "." + (libraryName ? libraryName : "");
     const char* name = providerName ? providerName : "(null)";

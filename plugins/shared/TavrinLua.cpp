@@ -1,6 +1,7 @@
 // The exported Lua interface for plug-ins. Most members forward to Vex::Lua;
 // logging and the JSON dump of a property have bodies of their own.
 #include "TavrinLua.h"
+#include "TavrinThread.h"
 
 #include "Vex_Console.h"
 #include "Vex_Lua.h"
@@ -287,31 +288,41 @@ int TableToJSON(lua_State* L, int index, const char* name, char* buffer, int siz
 
 lua_State* TavrinLuaGetTavrinThread(lua_State* L)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, nullptr);
     return Vex::Lua::GetMainThread(L);
 }
 
 lua_State* TavrinLuaNew(unsigned int flags)
 {
-    return Vex::Lua::New((int)flags);
+    lua_State* L = Vex::Lua::New((int)flags);
+    if (L) {
+        Tavrin::AdoptState(L);
+    }
+    return L;
 }
 
 void TavrinLuaDelete(lua_State* L)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::Delete(L);
+    Tavrin::ForgetState(L);
 }
 
 int TavrinLuaNormalize(lua_State* L, int index)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return Vex::Lua::Normalize(L, index);
 }
 
 void TavrinLuaInitializeContext(lua_State* L, void* context, const char* metatableName)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::InitializeContext(L, context, metatableName);
 }
 
 void* TavrinLuaGetContext(lua_State* L)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, nullptr);
     return Vex::Lua::GetContext(L);
 }
 
@@ -320,46 +331,55 @@ void* TavrinLuaGetContext(lua_State* L)
 
 TavrinLuaRef TavrinLuaNewRef(lua_State* L, int index)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return reinterpret_cast<TavrinLuaRef>(Vex::Lua::NewRef(L, index));
 }
 
 void TavrinLuaDeleteRef(lua_State* L, TavrinLuaRef ref)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::DeleteRef(L, ToRef(ref));
 }
 
 int TavrinLuaEqualRef(lua_State* L, TavrinLuaRef ref, int index)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return Vex::Lua::EqualRef(L, ToRef(ref), index) ? 1 : 0;
 }
 
 void TavrinLuaNewEvent(lua_State* L, const char* eventName)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::NewEvent(L, eventName);
 }
 
 void TavrinLuaDispatchEvent(lua_State* L, TavrinLuaRef listener, int nresults)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::DispatchEvent(L, ToRef(listener), nresults);
 }
 
 void TavrinLuaDispatchRuntimeEvent(lua_State* L, int nresults)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::DispatchRuntimeEvent(L, nresults);
 }
 
 int TavrinLuaIsListener(lua_State* L, int index, const char* eventName)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return Vex::Lua::IsListener(L, index, eventName) ? 1 : 0;
 }
 
 void TavrinLuaPushRuntime(lua_State* L)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::PushRuntime(L);
 }
 
 void TavrinLuaRuntimeDispatchEvent(lua_State* L, int index)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     if (lua_istable(L, index)) {
         Vex::Lua::RuntimeDispatchEvent(L, index, 0);
     } else {
@@ -373,36 +393,43 @@ void TavrinLuaRuntimeDispatchEvent(lua_State* L, int index)
 
 void TavrinLuaNewGCMetatable(lua_State* L, const char* name, lua_CFunction gc)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::NewGCMetatable(L, name, gc);
 }
 
 void TavrinLuaNewMetatable(lua_State* L, const char* name, const luaL_Reg functions[])
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::NewMetatable(L, name, functions);
 }
 
 void TavrinLuaInitializeGCMetatable(lua_State* L, const char* name, lua_CFunction gc)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::InitializeGCMetatable(L, name, gc);
 }
 
 void TavrinLuaInitializeMetatable(lua_State* L, const char* name, const luaL_Reg functions[])
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::InitializeMetatable(L, name, functions);
 }
 
 void TavrinLuaPushUserdata(lua_State* L, void* ptr, const char* metatableName)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::PushUserdata(L, ptr, metatableName);
 }
 
 void* TavrinLuaToUserdata(lua_State* L, int index)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, nullptr);
     return Vex::Lua::ToUserdata(L, index);
 }
 
 void* TavrinLuaCheckUserdata(lua_State* L, int index, const char* metatableName)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, nullptr);
     return Vex::Lua::CheckUserdata(L, index, metatableName);
 }
 
@@ -411,21 +438,25 @@ void* TavrinLuaCheckUserdata(lua_State* L, int index, const char* metatableName)
 
 void TavrinLuaRegisterModuleLoader(lua_State* L, const char* name, lua_CFunction loader, int nupvalues)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::RegisterModuleLoader(L, name, loader, nupvalues);
 }
 
 void TavrinLuaRegisterModuleLoaders(lua_State* L, const luaL_Reg loaders[], int nupvalues)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::RegisterModuleLoaders(L, loaders, nupvalues);
 }
 
 int TavrinLuaOpenModule(lua_State* L, lua_CFunction loader)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return Vex::Lua::OpenModule(L, loader);
 }
 
 void TavrinLuaInsertPackageLoader(lua_State* L, lua_CFunction loader, int index)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, );
     Vex::Lua::InsertPackageLoader(L, loader, index, nullptr);
 }
 
@@ -441,21 +472,25 @@ void TavrinLuaSetErrorHandler(lua_CFunction handler)
 
 int TavrinLuaDoCall(lua_State* L, int nargs, int nresults)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return Vex::Lua::DoCall(L, nargs, nresults);
 }
 
 int TavrinLuaDoBuffer(lua_State* L, lua_CFunction loader, lua_CFunction pusher)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return Vex::Lua::DoBuffer(L, loader, pusher);
 }
 
 int TavrinLuaDoFile(lua_State* L, const char* path, int nargs, int clear)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return Vex::Lua::DoFile(L, path, nargs, clear != 0);
 }
 
 int TavrinLuaPushModule(lua_State* L, const char* name)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     return Vex::Lua::PushModule(L, name) ? 1 : 0;
 }
 
@@ -465,7 +500,8 @@ int TavrinLuaPushModule(lua_State* L, const char* name)
 void TavrinLuaLogPrefixV(lua_State* L, const char* prefix, const char* format, va_list arguments)
 {
     std::string where;
-    if (L) {
+    // From another thread the message goes out without the Lua position.
+    if (L && Tavrin::OwnsState(L)) {
         luaL_where(L, 1);
         if (const char* text = lua_tostring(L, -1)) {
             where = text;
@@ -523,6 +559,7 @@ void TavrinLuaError(lua_State* L, const char* format, ...)
 
 int TavrinLuaPropertyToJSON(lua_State* L, int index, const char* name, char* buffer, int size, int position)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     if (!L || !buffer || size <= 0 || position < 0) {
         return 0;
     }

@@ -3,6 +3,7 @@
 // the callbacks, [3] an integer and [4] the proxy mark, a light userdata with
 // the address of the registry metatable "DummyMemoryMetatable".
 #include "TavrinMemory.h"
+#include "TavrinThread.h"
 #include "TavrinLibrary.h"
 
 #include "lauxlib.h"
@@ -256,6 +257,7 @@ bool PushProxyFor(lua_State* L, int index, TavrinMemoryData* data)
 
 int TavrinMemoryCreateInterface(lua_State* L, const TavrinMemoryCallbacks* callbacks)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     if (!callbacks) {
         return 0;
     }
@@ -304,6 +306,7 @@ int TavrinMemoryCreateInterface(lua_State* L, const TavrinMemoryCallbacks* callb
 
 int TavrinMemoryBindLookupSlot(lua_State* L, unsigned short* id)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     if (!IsProxy(L, -1)) {
         TavrinLog("WARNING: Expected memory proxy on top of stack\n");
         return 0;
@@ -335,6 +338,7 @@ int TavrinMemoryBindLookupSlot(lua_State* L, unsigned short* id)
 
 int TavrinMemoryReleaseLookupSlot(lua_State* L, unsigned short id)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     if (id >= kMaxSlots || !IsBound(L, id)) {
         TavrinLog("WARNING: Attempt to release lookup slot %u, but not bound\n", (unsigned)id);
         return 0;
@@ -348,6 +352,7 @@ int TavrinMemoryReleaseLookupSlot(lua_State* L, unsigned short id)
 
 int TavrinMemoryPushLookupEncoding(lua_State* L, unsigned short id, unsigned int context)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     if (id >= kMaxSlots || !IsBound(L, id)) {
         TavrinLog("WARNING: Attempt to push lookup encoding (context = %u), but id = %u not bound\n", context,
                   (unsigned)id);
@@ -360,6 +365,7 @@ int TavrinMemoryPushLookupEncoding(lua_State* L, unsigned short id, unsigned int
 
 int TavrinMemoryAcquireInterface(lua_State* L, int index, TavrinMemoryData* data)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     if (!data) {
         return 0;
     }

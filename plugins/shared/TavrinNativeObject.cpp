@@ -1,4 +1,5 @@
 #include "TavrinNativeObject.h"
+#include "TavrinThread.h"
 
 #include "TavrinLua.h"
 
@@ -15,6 +16,7 @@ static_assert(sizeof(TavrinNativeObject) == 56, "the native object record is 56 
 int TavrinPushNativeObject(lua_State* L, const TavrinNativeObject* object, double x, double y, double width,
                            double height)
 {
+    TAVRIN_REFUSE_OFF_THREAD(L, 0);
     if (!L || !((float)width > 0) || !((float)height > 0)) {
         return 0;
     }

@@ -3,7 +3,8 @@
 // textures whose pixels, size and format the game chooses and says what the
 // engine asked of them; it provides byte buffers through memory proxies and
 // consumes the memory of any value the game hands it; it converts tables to
-// value trees and back, and makes images from its own pixels.
+// value trees and back, and makes images from its own pixels; and it calls
+// the interface from a thread of its own, as plug-ins must not.
 #include "TavrinExternal.h"
 #include "TavrinLua.h"
 #include "TavrinMemory.h"
@@ -17,6 +18,7 @@
 #include <new>
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -613,6 +615,48 @@ int PushImage(lua_State* L)
     return 1;
 }
 
+// ----------------------------------------------------------------------------
+// A worker thread that calls the interface
+
+std::thread sWorker;
+TavrinLuaRef sWorkerListener = nullptr;
+
+// dispatchFromThread(listener, count): a thread that makes and dispatches
+// count "fromThread" events to the listener while the game goes on.
+int DispatchFromThread(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    const int count = (int)luaL_checkinteger(L, 2);
+    if (sWorker.joinable()) {
+        return luaL_error(L, "a worker is running");
+    }
+    sWorkerListener = TavrinLuaNewRef(L, 1);
+    sWorker = std::thread([L, count]() {
+        for (int i = 0; i < count; ++i) {
+            TavrinLuaNewEvent(L, "fromThread");
+            TavrinLuaDispatchEvent(L, sWorkerListener, 0);
+            TavrinLuaDispatchRuntimeEvent(L, 0);
+            TavrinValueRelease(TavrinLuaCreateDictionary(L, 1));
+        }
+        TavrinLuaLog(L, "worker done after %d events\n", count);
+    });
+    return 0;
+}
+
+// joinThread(): waits for the worker, then dispatches one event to its
+// listener here, on the game's thread.
+int JoinThread(lua_State* L)
+{
+    if (sWorker.joinable()) {
+        sWorker.join();
+    }
+    TavrinLuaNewEvent(L, "fromMain");
+    TavrinLuaDispatchEvent(L, sWorkerListener, 0);
+    TavrinLuaDeleteRef(L, sWorkerListener);
+    sWorkerListener = nullptr;
+    return 0;
+}
+
 const luaL_Reg kFunctions[] = {
     {"newTexture", NewTexture},
     {"isTexture", IsTexture},
@@ -632,6 +676,8 @@ const luaL_Reg kFunctions[] = {
     {"external", External},
     {"made", Made},
     {"pushImage", PushImage},
+    {"dispatchFromThread", DispatchFromThread},
+    {"joinThread", JoinThread},
     {nullptr, nullptr},
 };
 

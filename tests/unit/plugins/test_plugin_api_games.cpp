@@ -26,6 +26,7 @@ TEST_P(PluginApiGameTest, PrintsWhatItExpects)
     GameTestSupport::RunGame(GetParam(), options);
 }
 
-INSTANTIATE_TEST_SUITE_P(PluginApiGames, PluginApiGameTest, ::testing::Values("plugin_textures", "plugin_memory", "plugin_values"));
+INSTANTIATE_TEST_SUITE_P(PluginApiGames, PluginApiGameTest,
+                         ::testing::Values("plugin_textures", "plugin_memory", "plugin_values", "plugin_threads"));
 
 } // namespace
