@@ -4,7 +4,8 @@
  * Lua value it stands for. Strings from Lua keep their bytes exactly (a round
  * trip gives them back unchanged); text given to TavrinValueNewString is taken
  * as UTF-8, else as Mac OS Roman, and pushed to Lua as UTF-8. Tables nested
- * deeper than the Lua stack allows (about 2600 levels) come out empty. */
+ * deeper than the Lua stack allows (about 4000 levels) are cut there: the
+ * deeper levels are left out. */
 #ifndef TavrinValue_H
 #define TavrinValue_H
 
