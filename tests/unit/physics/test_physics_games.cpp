@@ -91,7 +91,9 @@ TEST(PhysicsDebugDraw, HybridModeOutlinesOverTheObjects)
                              {50, 80, {128, 230, 128}, "static outline"},
                              {14, 46, {162, 35, 35}, "red box under a sleeping fill"},
                              {20, 30, {140, 140, 140}, "sleeping outline"},
-                             {55, 15, {128, 230, 128}, "object in a moved group outlined where it is seen"},
+                             // The top edge: a line on a pixel boundary, which every
+                             // rasterizer here puts in the row below it.
+                             {57, 10, {128, 230, 128}, "object in a moved group outlined where it is seen"},
                              {10, 15, {0, 0, 0}, "not where its body's own position is"},
                              {80, 37, {0, 255, 0}, "a touch joint's green disc"}});
 }
@@ -101,7 +103,7 @@ TEST(PhysicsDebugDraw, DebugModeDrawsOnlyTheWorld)
     ExpectDrawing("debug", {{50, 95, {32, 57, 32}, "static fill over the background"},
                             {14, 46, {35, 35, 35}, "sleeping fill, no red box"},
                             {20, 30, {140, 140, 140}, "sleeping outline"},
-                            {55, 15, {128, 230, 128}, "moved group's object"},
+                            {57, 10, {128, 230, 128}, "moved group's object"},
                             {80, 37, {0, 255, 0}, "touch joint disc"}});
 }
 
