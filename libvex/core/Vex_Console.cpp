@@ -206,16 +206,10 @@ int Vex_VPrintf(const char* format, va_list args)
         fprintf(stdout, "%s: ", name);
     }
 
+    // A pipe or a file gets the message's lines as they are: one write, so
+    // that the lines of one message stay together.
     std::string text;
     if (!terminal && BuildMessage(format, args, text)) {
-        for (char& c : text) {
-            if (c == '\n') {
-                c = '\r';
-            }
-        }
-        if (!text.empty() && text.back() == '\r') {
-            text.back() = '\n';
-        }
         fwrite(text.data(), 1, text.size(), stdout);
         if (text.empty() || text.back() != '\n') {
             fputc('\n', stdout);

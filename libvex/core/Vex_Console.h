@@ -5,9 +5,9 @@
 // environment variable "_" is set, is not "/usr/bin/open" and the user default
 // "useSystemLog" is not true; the system log otherwise. On standard output a
 // terminal gets "MMM dd HH:mm:ss.SSS: <process>: <text>" lines; a pipe or file
-// gets "<process>: <text>" with the message's inner line breaks turned into
-// carriage returns, so one message is always one line. The system log of this
-// platform is standard error, one "<process>[<pid>] <text>" line per message.
+// gets "<process>: <text>" and the message's further lines as they are, ended
+// by a newline, without time stamps or terminal codes. The system log of this
+// platform is standard error, "<process>[<pid>] <text>" per message.
 #pragma once
 
 #include <cstdarg>

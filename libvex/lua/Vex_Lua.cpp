@@ -2,6 +2,7 @@
 
 #include "Vex_Console.h"
 #include "Vex_LuaContext.h"
+#include "Vex_MPlatform.h"
 #include "Vex_Runtime.h"
 #include "Vex_String.h"
 
@@ -551,6 +552,9 @@ int DoCall(lua_State* L, int nargs, int nresults)
     if (status != LUA_ERRRUN) {
         Vex_Printf("ERROR: %s\n%s\n", LuaContext::KindForStatus(status),
                    lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)");
+        if (Runtime* runtime = LuaContext::GetRuntime(L)) {
+            runtime->Platform().CountUnhandledError();
+        }
     }
     lua_pop(L, 1);
     return status;

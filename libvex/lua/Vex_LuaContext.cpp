@@ -400,6 +400,7 @@ int LuaContext::HandleError(lua_State* L, const char* kind, bool dispatch)
     Runtime* runtime = GetRuntime(L);
     if (runtime) {
         if (runtime->IsHandlingError()) {
+            runtime->Platform().CountUnhandledError();
             Vex_Printf("ERROR: Preventing recursive custom error handler call! Errors in error handle will not be "
                        "handled by itself.\n\n");
             return 1;
@@ -411,6 +412,9 @@ int LuaContext::HandleError(lua_State* L, const char* kind, bool dispatch)
     lua_settop(L, top);
     if (!runtime) {
         return 1;
+    }
+    if (unhandled) {
+        runtime->Platform().CountUnhandledError();
     }
 
     lua_Debug ar;

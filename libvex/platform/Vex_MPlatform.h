@@ -231,6 +231,9 @@ public:
     // callback follows): the Runtime's teardown, before the Lua state closes
     // and may unload the plug-ins' code.
     virtual void ReleasePluginObjects() const = 0;
+    // 97: a script error was reported that no "unhandledError" listener
+    // handled (shown or not).
+    virtual void CountUnhandledError() const {}
 
 public:
     // Other names of some of the operations above.

@@ -3,6 +3,7 @@
 #include "Vex_PhysicsWorld.h"
 
 #include "Vex_Archive.h"
+#include "Vex_ConfigCheck.h"
 #include "Vex_Console.h"
 #include "Vex_EmbeddedModules.h"
 #include "Vex_Event.h"
@@ -225,6 +226,7 @@ int Runtime::LoadApplication(const LoadParameters& parameters)
     }
 
     if (PushConfig(L)) {
+        CheckConfigContent(L, -1);
         if (fDelegate) {
             fDelegate->WillReadConfig(*this, L);
         }

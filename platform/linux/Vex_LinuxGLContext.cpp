@@ -45,7 +45,7 @@ namespace {
 // is GLX, whose software path presents through shared memory; its EGL path
 // copies every frame through the X socket (about ten times slower under Xvfb),
 // so EGL is only the fallback (and what Wayland always uses).
-bool OpenWindow(int width, int height, const char* title, bool forceEGL, SDL_Window*& window,
+bool OpenWindow(int width, int height, const char* title, bool hidden, bool forceEGL, SDL_Window*& window,
                 SDL_GLContext& context, std::string& error)
 {
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, forceEGL ? "1" : "0");
@@ -65,7 +65,8 @@ bool OpenWindow(int width, int height, const char* title, bool forceEGL, SDL_Win
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -131,7 +132,8 @@ private:
     std::thread fThread;
 };
 
-LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char* title, std::string& error)
+LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char* title, std::string& error,
+                                               bool hidden)
 {
     // SDL's event subsystem loads its D-Bus library: before the driver's
     // thread holds the loader's lock for long.
@@ -139,8 +141,8 @@ LinuxGLContext* LinuxGLContext::CreateWindowed(int width, int height, const char
     std::unique_ptr<DriverPreload> preload(new DriverPreload());
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    const bool opened = OpenWindow(width, height, title, false, window, context, error) ||
-                        OpenWindow(width, height, title, true, window, context, error);
+    const bool opened = OpenWindow(width, height, title, hidden, false, window, context, error) ||
+                        OpenWindow(width, height, title, hidden, true, window, context, error);
     preload->Release();
     if (events) {
         SDL_QuitSubSystem(SDL_INIT_EVENTS);

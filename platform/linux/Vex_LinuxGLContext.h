@@ -15,9 +15,11 @@ namespace Vex {
 
 class LinuxGLContext : public RenderWorker::Context {
 public:
-    // Opens a window of width x height pixels titled title; null with a reason
-    // in error when no window or context can be made.
-    static LinuxGLContext* CreateWindowed(int width, int height, const char* title, std::string& error);
+    // Opens a resizable window of width x height pixels titled title, hidden
+    // until SDL_ShowWindow when hidden is set; null with a reason in error
+    // when no window or context can be made.
+    static LinuxGLContext* CreateWindowed(int width, int height, const char* title, std::string& error,
+                                          bool hidden = false);
     // A pbuffer of width x height pixels without any display.
     static LinuxGLContext* CreateHeadless(int width, int height, std::string& error);
     // True when DISPLAY or WAYLAND_DISPLAY names a display.

@@ -1,5 +1,6 @@
 #include "Vex_LinuxPlatform.h"
 #include "Vex_LinuxStore.h"
+#include "Vex_LinuxInstallPaths.h"
 #include "Vex_LinuxMediaPickers.h"
 #include "Vex_LinuxPluginObject.h"
 #include "Vex_LinuxTextObject.h"
@@ -204,19 +205,10 @@ std::string LinuxPlatform::PathForApplicationSupportFile(const char* filename) c
 }
 
 // The files that ship with playshell (the widget themes' image sheets): the
-// "resources" folder beside the executable.
+// "resources" folder beside the executable, or share/playshell of an install.
 static std::string BundledResourcePath(const char* filename)
 {
-    static const std::string directory = [] {
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0) {
-            return std::string();
-        }
-        std::string path(exe, (size_t)n);
-        const size_t slash = path.find_last_of('/');
-        return slash == std::string::npos ? std::string() : path.substr(0, slash) + "/resources";
-    }();
+    static const std::string directory = LinuxInstalledPath("resources", "share/playshell");
     return directory.empty() || !filename ? std::string() : directory + "/" + filename;
 }
 
@@ -430,8 +422,8 @@ void LinuxPlatform::RuntimeErrorNotification(const char* errorType, const char* 
     for (size_t at = text.find("?:0: "); at != std::string::npos; at = text.find("?:0: ", at)) {
         text.erase(at, 5);
     }
-    Vex_Printf("Runtime error notice: %s: %s", errorType ? errorType : "", text.c_str());
-    // In a window the notice is an alert; the runtime waits suspended for its "OK".
+    // The error and its traceback are on the console already. In a window the
+    // notice is an alert; the runtime waits suspended for its "OK".
     if (fContext && !fContext->IsHeadless() && fDialogs->ShowScriptErrorAlert(errorType, text.c_str()) &&
         fHost.scriptErrorAlertShown) {
         fHost.scriptErrorAlertShown();

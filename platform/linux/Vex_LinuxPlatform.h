@@ -64,6 +64,9 @@ public:
     bool HasRaisedError() const { return fHasRaisedError; }
     // Number of runtime-error notices shown.
     int GetRuntimeErrorNoticeCount() const { return fNoticeCount; }
+    void CountUnhandledError() const override { ++fUnhandledErrors; }
+    // Number of script errors that no "unhandledError" listener handled.
+    int GetUnhandledErrorCount() const { return fUnhandledErrors; }
 
     const std::string& GetResourceDirectory() const { return fResourceDir; }
     const std::string& GetDataDirectory() const { return fDataDir; }
@@ -237,6 +240,7 @@ private:
     mutable LinuxTimer* fTimer;
     mutable bool fHasRaisedError;
     mutable int fNoticeCount;
+    mutable int fUnhandledErrors = 0;
     mutable float fTapDelay;
     mutable bool fIdleTimer;
     LinuxDevice* fDevice;

@@ -31,6 +31,7 @@
 #include "Vex_DeviceOrientation.h"
 #include "Vex_Lua.h"
 #include "Vex_LuaContext.h"
+#include "Vex_RenderingStream.h"
 #include "Vex_RuntimeDisplay.h"
 #include "Vex_RuntimeEvents.h"
 #include "Vex_Time.h"
@@ -100,7 +101,8 @@ bool LinuxView::Start()
         fContext = LinuxGLContext::CreateHeadless(fOptions.width, fOptions.height, error);
     } else {
         const std::string title = "playshell - " + fOptions.appId;
-        fContext = LinuxGLContext::CreateWindowed(fOptions.width, fOptions.height, title.c_str(), error);
+        fContext = LinuxGLContext::CreateWindowed(fOptions.width, fOptions.height, title.c_str(), error,
+                                                  !fOptions.sizeGiven);
     }
     if (!fContext) {
         Vex_Printf("ERROR: %s", error.c_str());
@@ -189,8 +191,49 @@ bool LinuxView::StartGame()
     LinuxDevice& device = fPlatform->GetLinuxDevice();
     fControllers = new LinuxControllerListener(*fRuntime, device.GetLinuxInputDeviceManager(), device);
     fControllers->Start();
+    FitWindowToContent();
     fRuntime->BeginRunLoop();
     return true;
+}
+
+void LinuxView::FitWindowToContent()
+{
+    SDL_Window* window = fContext->GetWindow();
+    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) == 0) {
+        return;
+    }
+    // Adaptive content (and a game without a content size) takes the window's
+    // size in points: the default screen of 320 x 480 points.
+    const Display& display = fRuntime->GetDisplay();
+    const int mode = display.GetScaleMode();
+    const bool content = mode != RenderingStream::kScaleAdaptive && mode != RenderingStream::kScaleNone;
+    double width = (content ? display.GetContentWidth() : 320) * (double)fOptions.scale;
+    double height = (content ? display.GetContentHeight() : 480) * (double)fOptions.scale;
+    SDL_Rect area;
+    const int screen = SDL_GetWindowDisplayIndex(window);
+    if (width > 0 && height > 0 && screen >= 0 && SDL_GetDisplayUsableBounds(screen, &area) == 0 && area.w > 0 &&
+        area.h > 0) {
+        const double fit = std::min(1.0, std::min(area.w / width, area.h / height));
+        width *= fit;
+        height *= fit;
+    }
+    if (width >= 1 && height >= 1) {
+        SDL_SetWindowSize(window, (int)width, (int)height);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_ShowWindow(window);
+    fRuntime->GetDisplay().WindowSizeChanged();
+}
+
+void LinuxView::WindowSizeChanged()
+{
+    Display& display = fRuntime->GetDisplay();
+    if (!display.HasWindowSizeChanged()) {
+        return;
+    }
+    display.WindowSizeChanged();
+    ResizeEvent event;
+    fRuntime->DispatchEvent(event);
 }
 
 void LinuxView::StopGame()
@@ -211,6 +254,9 @@ void LinuxView::StopGame()
     fDelegate = nullptr;
     delete fAppDelegate;
     fAppDelegate = nullptr;
+    if (fPlatform) {
+        fUnhandledErrors += (unsigned long)fPlatform->GetUnhandledErrorCount();
+    }
     delete fPlatform;
     fPlatform = nullptr;
     fSuspendCount = 0;
@@ -350,7 +396,17 @@ int LinuxView::Run()
     if (const int signal = Lua::StopSignal()) {
         return 128 + signal;
     }
-    return (started && written) ? fExitStatus : 1;
+    if (!started || !written) {
+        return 1;
+    }
+    // Headless, nobody sees an alert: a script error that no "unhandledError"
+    // listener handled fails the run.
+    if (fOptions.headless && fExitStatus == 0 && fUnhandledErrors > 0) {
+        std::fprintf(stderr, "playshell: %lu script error%s not handled: exit status 1\n", fUnhandledErrors,
+                     fUnhandledErrors == 1 ? "" : "s");
+        return 1;
+    }
+    return fExitStatus;
 }
 
 void LinuxView::Loop()
@@ -761,6 +817,8 @@ void LinuxView::HandleWindowEvent(const SDL_Event& event)
             Suspend();
         } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
             Resume();
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            WindowSizeChanged();
         }
         switch (e.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:

@@ -47,6 +47,9 @@ public:
         bool headless = false;
         int width = 320;
         int height = 480;
+        // --size given: a window keeps it; else it takes the game's content
+        // size (times scale) once the game is loaded.
+        bool sizeGiven = false;
         float scale = 1.0f;       // device pixels per point
         long frames = -1;         // frame intervals to run; -1 for no limit
         bool fixedStep = false;
@@ -100,6 +103,12 @@ private:
     // The events file's "relaunch": the game starts again in the same context.
     void Relaunch();
     void ReadLaunchParameters(Runtime::LoadParameters& parameters) const;
+    // Gives a window opened without --size the game's content size times
+    // --scale (scaled down to fit the desktop's work area) and shows it.
+    void FitWindowToContent();
+    // A new window size is a new screen for content scaling; the game gets
+    // a "resize" event.
+    void WindowSizeChanged();
     // The launch arguments (plug-in delegates', then the options') and the
     // "tavrinView" listener, before the main chunk runs.
     void FillLaunchArgs();
@@ -156,6 +165,8 @@ private:
     bool fQuit;
     // The status after a normal end (1 after the script-error alert's "OK").
     int fExitStatus;
+    // Unhandled script errors of the runs so far (a relaunch starts a new one).
+    unsigned long fUnhandledErrors = 0;
     bool fSuspendForError;
     bool fDialogsShown;
 };

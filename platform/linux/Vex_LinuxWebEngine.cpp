@@ -1,5 +1,6 @@
 #include "Vex_LinuxWebEngine.h"
 
+#include "Vex_LinuxInstallPaths.h"
 #include "Vex_Console.h"
 
 #include <SDL.h>
@@ -65,17 +66,11 @@ void OnFailed(void* owner, const char* url, const char* message, int code)
 
 const PlayshellWebEvents kEvents = {OnNavigation, OnFinished, OnFailed};
 
-// The module beside the executable.
+// The module beside the executable, or in lib/playshell of an install.
 std::string ModulePath()
 {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0) {
-        return "playshell-web.so";
-    }
-    std::string exe(path, (size_t)n);
-    const size_t slash = exe.find_last_of('/');
-    return exe.substr(0, slash == std::string::npos ? 0 : slash + 1) + "playshell-web.so";
+    const std::string path = LinuxInstalledPath("playshell-web.so", "lib/playshell/playshell-web.so");
+    return path.empty() ? "playshell-web.so" : path;
 }
 
 const PlayshellWebModule* Load(std::string& error)

@@ -3,6 +3,7 @@
 #include "Vex_LinuxGLContext.h"
 #include "Vex_LinuxAudio.h"
 #include "Vex_LinuxAudioRecorder.h"
+#include "Vex_LinuxVersion.h"
 #include "Vex_LinuxView.h"
 
 #include "Vex_FileUtils.h"
@@ -30,7 +31,9 @@ const char kUsage[] =
     "                   while the next one is prepared (default on; the\n"
     "                   environment variable PLAYSHELL_RENDER_THREAD=off also\n"
     "                   turns it off)\n"
-    "  --size WxH       window or surface size in pixels (default 320x480)\n"
+    "  --size WxH       window or surface size in pixels (default: a window\n"
+    "                   takes the game's content size times F of --scale, fitted\n"
+    "                   to the desktop; headless 320x480)\n"
     "  --scale F        device pixels per point, from 1 to 8 (default 1): the\n"
     "                   surface's size in points is its pixel size divided by F\n"
     "  --data DIR       root of the documents, temporary, caches and application\n"
@@ -58,6 +61,7 @@ const char kUsage[] =
     "                   /dev/video0 when present; none: camera fills stay empty)\n"
     "  --front-camera INPUT  the same for the front camera, whose frames are\n"
     "                   mirrored (default /dev/video1 when present)\n"
+    "  --version        show the version of playshell and of its libraries\n"
     "  --help           show this text\n";
 
 int UsageError(const std::string& message)
@@ -157,6 +161,9 @@ int main(int argc, char** argv)
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::fputs(Vex::LinuxVersionText().c_str(), stdout);
+            return 0;
         } else if (arg == "--headless") {
             headless = true;
         } else if (arg == "--fixed-step") {
@@ -177,6 +184,7 @@ int main(int argc, char** argv)
             if (!v || !ParseSize(v, options.width, options.height)) {
                 return UsageError("--size needs WIDTHxHEIGHT in pixels, such as 320x480");
             }
+            options.sizeGiven = true;
         } else if (arg == "--scale") {
             const char* v = value("--scale");
             char* end = nullptr;

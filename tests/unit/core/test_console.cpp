@@ -96,14 +96,15 @@ Output RunProbe(const std::string& scenario, const std::vector<std::pair<const c
 const std::pair<const char*, const char*> kLaunchedFromShell = {"_", "/usr/bin/env"};
 const std::pair<const char*, const char*> kNoSystemLog = {"useSystemLog", kUnset};
 
-TEST(ConsoleTest, PipeKeepsEachMessageOnOneLine)
+TEST(ConsoleTest, PipeWritesEachMessageLineAsALine)
 {
     Output r = RunProbe("pipe", {kLaunchedFromShell, kNoSystemLog});
     ASSERT_EQ(r.status, 0) << r.err;
+    // Newlines, never carriage returns: a file or pipe reads line by line.
     std::string expected = "vex_console_probe: x\n"
                            "vex_console_probe: x\n"
-                           "vex_console_probe: one\rtwo\n"
-                           "vex_console_probe: 7:a\rb|c\n"
+                           "vex_console_probe: one\ntwo\n"
+                           "vex_console_probe: 7:a\nb|c\n"
                            "vex_console_probe: \n"
                            "vex_console_probe: " + std::string(2000, 'a') + "-42-" + std::string(3000, 'b') + "\n";
     EXPECT_EQ(r.out, expected);

@@ -115,13 +115,14 @@ TEST(DialogPictures, TheActivityIndicatorCoversTheSceneAndTurnsInItsCentre)
     EXPECT_EQ(0, image.At(160, 180)[1]);
 }
 
-TEST(DialogPictures, HeadlessScriptErrorsKeepTheirLogLine)
+TEST(DialogPictures, HeadlessScriptErrorsAreLoggedOnceWithoutAnAlert)
 {
     std::string output;
     int status = -1;
     const Image image = Picture("error", "error.png", 4, output, status);
-    EXPECT_EQ(0, status) << output;
-    EXPECT_NE(std::string::npos, output.find("Runtime error notice: Runtime error: boom")) << output;
+    EXPECT_EQ(1, status) << output;
+    EXPECT_NE(std::string::npos, output.find("ERROR: Runtime error\n")) << output;
+    EXPECT_EQ(output.find("boom"), output.rfind("boom")) << output;
     EXPECT_EQ(std::string::npos, output.find("Alert:")) << output;
     EXPECT_EQ(std::vector<int>({255, 0, 0}), image.At(5, 5));
 }
