@@ -75,8 +75,8 @@ std::atomic<ALmixer_Clock> sClock(&MonotonicSeconds);
 
 // The loopback output: chosen before initialisation; the device is set while
 // open (under sRenderMutex, which the renders hold).
-ALmixer_Output sOutput = ALmixer_OutputDevice;
-uint32_t sLoopbackRate = 0;
+std::atomic<ALmixer_Output> sOutput(ALmixer_OutputDevice);
+std::atomic<uint32_t> sLoopbackRate(0);
 std::mutex sRenderMutex;
 ALCdevice* sLoopbackDevice = nullptr;
 std::atomic<uint64_t> sRenderedFrames(0);
@@ -1618,13 +1618,13 @@ void ALmixer_SetClock(ALmixer_Clock clock)
 
 void ALmixer_SetOutput(ALmixer_Output output, uint32_t rate)
 {
-    sOutput = output;
-    sLoopbackRate = rate;
+    sOutput.store(output);
+    sLoopbackRate.store(rate);
 }
 
 ALmixer_Output ALmixer_GetOutput()
 {
-    return sOutput;
+    return sOutput.load();
 }
 
 void ALmixer_SetRenderHook(ALmixer_RenderHook hook, void* user)
@@ -1744,10 +1744,11 @@ bool OpenContext(uint32_t frequency, int32_t refresh, const char* decoderMessage
         }
         return false;
     }
-    const bool loopback = sOutput != ALmixer_OutputDevice;
+    const bool loopback = sOutput.load() != ALmixer_OutputDevice;
     if (loopback) {
         // The loopback device renders stereo floats at a rate it must be told.
-        const ALCint rate = (ALCint)(sLoopbackRate ? sLoopbackRate : frequency ? frequency : 44100);
+        const uint32_t forced = sLoopbackRate.load();
+        const ALCint rate = (ALCint)(forced ? forced : frequency ? frequency : 44100);
         const ALCint loopbackAttributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
                                              ALC_FLOAT_SOFT, ALC_FREQUENCY, rate, 0};
         std::copy(loopbackAttributes, loopbackAttributes + 7, attributes);

@@ -382,7 +382,7 @@ int LinuxView::Run()
         Loop();
         if (fOptions.audioFile) {
             // The last frame's share of the mix too.
-            fOptions.audioFile->Finish(Now() + (fOptions.fixedStep ? (U64)fInterval * 1000000u : 0));
+            fOptions.audioFile->Finish(Now() + fLastStep);
         }
         if (!fOptions.screenshotPath.empty()) {
             written = WriteScreenshot();
@@ -418,9 +418,10 @@ void LinuxView::Loop()
         LinuxTimer* timer = fPlatform->GetTimer();
         const U32 interval = timer ? timer->GetInterval() : 33;
         // The network keeps loading (and reporting) also while suspended.
-        fInterval = interval;
         if (fOptions.fixedStep) {
+            const U64 before = fClock.GetAbsoluteTime();
             fClock.AdvanceMilliseconds(interval);
+            fLastStep = fClock.GetAbsoluteTime() - before;
             if (fOptions.audioFile) {
                 // The mix up to this frame: what it plays starts at its time.
                 fOptions.audioFile->Advance(fClock.GetAbsoluteTime());

@@ -149,7 +149,7 @@ private:
     LinuxGLContext* fContext;
     LinuxPlatform* fPlatform;
     long fTick = 0;  // the frame interval being run
-    U32 fInterval = 33;  // ms of the last frame interval
+    U64 fLastStep = 0;  // ns the fixed-step clock moved for the last frame
     bool fAudioStarted = false;
     LinuxAppDelegate* fAppDelegate;
     // Observes "Orientation" of the system resource manager while a game runs.

@@ -62,6 +62,21 @@ double Printed(const std::string& output, const std::string& key)
     return at == std::string::npos ? NAN : std::atof(output.c_str() + at + tag.size());
 }
 
+// The game times printed as "t" lines, in order.
+std::vector<double> Times(const std::string& output)
+{
+    std::vector<double> times;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t tab = line.find("] t\t");
+        if (tab != std::string::npos) {
+            times.push_back(std::atof(line.c_str() + tab + 4));
+        }
+    }
+    return times;
+}
+
 // Sample index of game time ms at 44100 Hz (the sample at or before it).
 long SampleAt(double ms)
 {
@@ -144,9 +159,10 @@ TEST_F(AudioLockstepTest, TheSameRunGivesTheSameFileAsLongAsTheGameTimeItRan)
     const Wav wav = ReadWav(Out());
     ASSERT_EQ(44100u, wav.rate) << second;
     // The run covers its last frame's time and that frame's interval.
-    const double last = Printed(second, "t");
-    const double interval = last / 199;  // 199 frames after the main chunk's
-    EXPECT_NEAR(SampleAt(last + interval), (long)wav.left.size(), 1) << second;
+    const std::vector<double> times = Times(second);
+    ASSERT_GE(times.size(), 2u) << second;
+    const double last = times.back();
+    EXPECT_EQ(SampleAt(last + (last - times[times.size() - 2])), (long)wav.left.size()) << second;
     // The tone's end is reported in the same frame every time.
     EXPECT_FALSE(std::isnan(Printed(second, "tone done"))) << second;
     EXPECT_EQ(Printed(first, "tone done"), Printed(second, "tone done"));
