@@ -22,6 +22,10 @@ import shutil
 import subprocess
 import sys
 
+# Identity fields of library tables made by the plug-in library class,
+# documented once for all libraries by the sentence below.
+IDENTITY_KEYS = {"name", "publisherId", "version", "revision"}
+IDENTITY_SENTENCE = "`name`, `publisherId`, `version` and `revision`"
 HEADING = re.compile(r"^#{3,4}\s+`?([A-Za-z_]\w*)([.:])([A-Za-z_]\w*)`?\s*(\(|$|`)")
 CODE_SPAN = re.compile(r"`([^`\n]+)`")
 WORD = re.compile(r"[A-Za-z_]\w*")
@@ -83,6 +87,9 @@ def check(playshell, source_dir, work_dir, docs_dir):
             words.update(WORD.findall(block))
     heads = headings(texts)
     methods = {(h[2], h[4]) for h in heads if h[3] == ":"}
+    # Library keys a heading names are also looked up by indexing (a library
+    # may answer some keys through its metatable, which pairs() does not list).
+    methods |= {("lib:" + h[2], h[4]) for h in heads if h[3] == "."}
     records = walk(playshell, source_dir, work_dir, methods)
 
     library = {}
@@ -92,6 +99,8 @@ def check(playshell, source_dir, work_dir, docs_dir):
             lib, key, type_ = fields
             library[(lib, key)] = type_
             names = ["%s.%s" % (lib, key), "%s:%s" % (lib, key)]
+            if key in IDENTITY_KEYS and type_ in ("string", "number") and IDENTITY_SENTENCE in everything:
+                continue
             if not any(n in everything for n in names):
                 if not (lib == "al" and key in words and "`%s`" % key in texts.get("audio.md", "")):
                     problems.append("undocumented: %s.%s (%s)" % (lib, key, type_))
@@ -106,8 +115,8 @@ def check(playshell, source_dir, work_dir, docs_dir):
             libs = {lib for lib, _ in library}
             if owner not in libs:
                 continue  # e.g. event.phase, a field of an event table
-            type_ = library.get((owner, name))
-            if type_ is None:
+            type_ = library.get((owner, name)) or answers.get(("lib:" + owner, name))
+            if type_ in (None, "nil"):
                 problems.append("%s: %s.%s is documented but does not exist" % (where, owner, name))
             elif call and type_ != "function":
                 problems.append("%s: %s.%s is documented as a function but is a %s" % (where, owner, name, type_))

@@ -3,7 +3,8 @@
 --   PROP <kind> <key>              the properties an object of a kind lists
 --   WIDGET <widget> <key>          the public keys of each kind of widget
 --   METHOD <kind> <name> yes|no    whether each method named in methods.txt
---                                  (lines "kind name") exists on that kind
+--                                  (lines "kind name") exists on that kind;
+--                                  for a kind "lib:<library>", the key's type
 local json = require("json")
 local physics = require("physics")
 local composer = require("composer")
@@ -61,6 +62,7 @@ local kinds = {
     stage = display.getCurrentStage(),
     scene = composer.newScene(),
     imageSheet = sheet,
+    Runtime = Runtime,
 }
 kinds.body = display.newRect(100, 100, 10, 10)
 physics.addBody(kinds.body, "dynamic")
@@ -99,7 +101,12 @@ local file = io.open(system.pathForFile("methods.txt", system.ResourceDirectory)
 if file then
     for line in file:lines() do
         local kind, name = line:match("^(%S+)%s+(%S+)$")
-        if kind then
+        local lib = kind and kind:match("^lib:(.*)$")
+        if lib then
+            -- A library key named by a reference heading: its type when indexed.
+            local ok, value = pcall(function() return libraries[lib][name] end)
+            print(("METHOD %s %s %s"):format(kind, name, ok and type(value) or "nil"))
+        elseif kind then
             local object = kinds[kind]
             local found = "unknown-kind"
             if object ~= nil then
