@@ -264,6 +264,10 @@ def frames_for(t):
     bg.draw(lambda x, y: -1 if x < W - H / 2.0 else 1, fill_paint(t, t["accent"], 0, H))
     bg.draw(lambda x, y: -1 if x >= W - H / 2.0 else 1, fill_paint(t, t["off"], 0, H))
     f["switch_background"] = bg
+    # What shows under (and through) the handle: the on part's paint while on,
+    # the off part's while off.
+    f["switch_handleBackOn"] = Canvas(H, H).draw(lambda x, y: -1, fill_paint(t, t["accent"], 0, H))
+    f["switch_handleBackOff"] = Canvas(H, H).draw(lambda x, y: -1, fill_paint(t, t["off"], 0, H))
     f["switch_overlay"] = Canvas(W, H).draw(ring(rrect(0.75, 0.75, W - 0.75, H - 0.75, H / 2.0), 1.5), t["handleEdge"])
     f["switch_handle"] = knob(t, H)
     f["switch_handleOver"] = knob(t, H, True)
@@ -421,6 +425,7 @@ local onOff = {
 \tbackgroundFrame = "switch_background", backgroundWidth = 72, backgroundHeight = 32,
 \toverlayFrame = "switch_overlay", overlayWidth = 52, overlayHeight = 32,
 \thandleDefaultFrame = "switch_handle", handleOverFrame = "switch_handleOver",
+\thandleBackOnFrame = "switch_handleBackOn", handleBackOffFrame = "switch_handleBackOff",
 \tmask = "%(name)s_switch_mask.png",
 }
 theme.switch = {

@@ -155,9 +155,10 @@ void PhysicsDebugDraw::Emit(const b2Vec2* points, int count, const b2Color& colo
         v[i].as = a;
     }
     fGeometry->SetVerticesUsed((U32)count);
-    fGeometry->SetPrimitiveType(primitive == kLines      ? Geometry::kLines
-                                : primitive == kLineLoop ? Geometry::kLineLoop
-                                                         : Geometry::kTriangleFan);
+    fGeometry->SetPrimitiveType(primitive == kLines       ? Geometry::kLines
+                                : primitive == kLineLoop  ? Geometry::kLineLoop
+                                : primitive == kTriangles ? Geometry::kTriangles
+                                                          : Geometry::kTriangleFan);
     fGeometry->Invalidate();
     fRenderer->Insert(fData);
 }
@@ -243,10 +244,18 @@ void PhysicsDebugDraw::Draw(PhysicsWorld& world, Renderer& renderer)
 
 void PhysicsDebugDraw::DrawParticles(PhysicsWorld& world)
 {
-    // White discs where the particles are drawn: offset by their object's
-    // place on the stage.
+    // White discs where the particles are drawn, offset by their object's
+    // place on the stage: every fill in one triangle list and every outline
+    // in one list of lines, two draws however many particles there are.
+    const int kSegments = 8;
+    b2Vec2 ring[kSegments];
+    for (int k = 0; k < kSegments; ++k) {
+        const float a = (float)(2.0 * M_PI * k / kSegments);
+        ring[k].Set(std::cos(a), std::sin(a));
+    }
+    fFillPoints.clear();
+    fLinePoints.clear();
     const ParticleSystemSet& systems = *world.GetParticleSystems();
-    const b2Color white(1.0f, 1.0f, 1.0f);
     for (int s = 0; s < systems.GetCount(); ++s) {
         const ParticleSystem& system = *systems.Get(s);
         const int count = system.GetParticleCount();
@@ -260,9 +269,25 @@ void PhysicsDebugDraw::DrawParticles(PhysicsWorld& world)
         const float radius = 0.5f * system.GetDiameter();
         const b2Vec2* positions = system.GetPositions();
         for (int i = 0; i < count; ++i) {
-            DrawFilledCircle(positions[i] + offset, radius, white);
+            const b2Vec2 c = positions[i] + offset;
+            b2Vec2 points[kSegments];
+            for (int k = 0; k < kSegments; ++k) {
+                points[k] = c + radius * ring[k];
+            }
+            for (int k = 1; k + 1 < kSegments; ++k) {
+                fFillPoints.push_back(points[0]);
+                fFillPoints.push_back(points[k]);
+                fFillPoints.push_back(points[k + 1]);
+            }
+            for (int k = 0; k < kSegments; ++k) {
+                fLinePoints.push_back(points[k]);
+                fLinePoints.push_back(points[(k + 1) % kSegments]);
+            }
         }
     }
+    // The colours of Fill: a half-transparent half-white inside, white edges.
+    Emit(fFillPoints.data(), (int)fFillPoints.size(), b2Color(0.5f, 0.5f, 0.5f), 0.5f, kTriangles);
+    Emit(fLinePoints.data(), (int)fLinePoints.size(), b2Color(1.0f, 1.0f, 1.0f), 1.0f, kLines);
 }
 
 void PhysicsDebugDraw::DrawBodies(PhysicsWorld& world)

@@ -9,6 +9,8 @@
 
 #include "box2d/b2_draw.h"
 
+#include <vector>
+
 class b2Joint;
 
 namespace Vex {
@@ -48,7 +50,7 @@ public:
     void DrawBox(const b2Vec2& lower, const b2Vec2& upper, const b2Color& color);
 
 private:
-    enum Primitive { kLines, kLineLoop, kTriangleFan };
+    enum Primitive { kLines, kLineLoop, kTriangleFan, kTriangles };
     void Emit(const b2Vec2* points, int count, const b2Color& color, float alpha, Primitive primitive);
     void Fill(const b2Vec2* points, int count, const b2Color& color);
     void DrawBodies(PhysicsWorld& world);
@@ -61,6 +63,9 @@ private:
     float fInverseScale;
     Geometry* fGeometry;
     RenderData* fData;
+    // The particles' discs of a frame: fill triangles and outline segments.
+    std::vector<b2Vec2> fFillPoints;
+    std::vector<b2Vec2> fLinePoints;
 };
 
 } // namespace Vex

@@ -38,6 +38,16 @@ const double kRadians = M_PI / 180.0;
 const char* const kTypeNames[] = {nullptr, "pivot", "piston", "distance", "pulley", "touch",
                                   "gear",  "wheel", "weld",   "friction", "rope"};
 
+// A joint axis as a unit direction (a zero axis stays zero).
+b2Vec2 UnitAxis(float x, float y)
+{
+    b2Vec2 axis(x, y);
+    if (axis.Length() >= b2_epsilon) {
+        axis.Normalize();
+    }
+    return axis;
+}
+
 // --- Reading arguments
 
 class Arguments {
@@ -647,12 +657,7 @@ int LuaLibPhysics::NewJoint(lua_State* L)
     }
     case kJointPiston: {
         b2PrismaticJointDef def;
-        const b2Vec2 anchor = args.Point(4, s);
-        b2Vec2 axis(args.Number(6), args.Number(7));
-        if (axis.Length() >= b2_epsilon) {
-            axis.Normalize();
-        }
-        def.Initialize(bodyA, bodyB, anchor, axis);
+        def.Initialize(bodyA, bodyB, args.Point(4, s), UnitAxis(args.Number(6), args.Number(7)));
         create(def);
         break;
     }
@@ -714,8 +719,9 @@ int LuaLibPhysics::NewJoint(lua_State* L)
         break;
     }
     case kJointWheel: {
+        // The axis is a direction: normalised, not scaled like a length.
         b2WheelJointDef def;
-        def.Initialize(bodyA, bodyB, args.Point(4, s), args.Point(6, s));
+        def.Initialize(bodyA, bodyB, args.Point(4, s), UnitAxis(args.Number(6), args.Number(7)));
         frequency = 2.0f;
         dampingRatio = 0.7f;
         b2LinearStiffness(def.stiffness, def.damping, frequency, dampingRatio, bodyA, bodyB);

@@ -16,6 +16,14 @@ local function positions(view)
 	return travel * 0.5, -travel * 0.5
 end
 
+-- Under the handle (seen through a translucent one, and past a round one's
+-- edge) the paint of the side the switch is on.
+local function showHandleBack(view, isOn)
+	if view._handleBack then
+		widget._setSequence(view._handleBack, isOn and "on" or "off")
+	end
+end
+
 local function showOnOff(view, isOn, animated, onComplete)
 	local onX, offX = positions(view)
 	local x = isOn and onX or offX
@@ -23,6 +31,7 @@ local function showOnOff(view, isOn, animated, onComplete)
 		transition.cancel(view._slide)
 		view._slide = nil
 	end
+	showHandleBack(view, isOn)
 	if animated then
 		view._slide = transition.to(view._sliding, { x = x, time = SLIDE_TIME, transition = easing.outQuad,
 			onComplete = function()
@@ -93,6 +102,7 @@ local function touch(switch, event)
 				local onX, offX = positions(view)
 				local dir = view._offDirection == "left" and -1 or 1
 				view._sliding.x = math.max(offX, math.min(onX, view._startSlide + dx * dir))
+				showHandleBack(view, view._sliding.x > (onX + offX) * 0.5)
 			end
 		elseif phase == "ended" or phase == "cancelled" then
 			display.getCurrentStage():setFocus(switch, nil)
@@ -170,12 +180,26 @@ function M.new(options, theme)
 		end
 		local bg = widget._newImageRect(sliding, sheet, bgFrame, view._backgroundWidth, view._backgroundHeight)
 		local h = view._overlayHeight
+		local handleX = view._backgroundWidth * 0.5 - view._overlayWidth + h * 0.5
+		-- The theme's paint under the handle for each state (a game's own
+		-- sheet draws its background as it likes).
+		local backOn = not options.sheet and widget._getFrameIndex(theme, theme.handleBackOnFrame)
+		local backOff = not options.sheet and widget._getFrameIndex(theme, theme.handleBackOffFrame)
+		if backOn and backOff then
+			local back = display.newSprite(sliding, sheet, {
+				{ name = "on", start = backOn, count = 1 },
+				{ name = "off", start = backOff, count = 1 },
+			})
+			back.width, back.height = h, h
+			back.x = handleX
+			view._handleBack = back
+		end
 		local handle = display.newSprite(sliding, sheet, {
 			{ name = "default", start = handleFrame, count = 1 },
 			{ name = "over", start = handleOverFrame, count = 1 },
 		})
 		handle.width, handle.height = h, h
-		handle.x = view._backgroundWidth * 0.5 - view._overlayWidth + h * 0.5
+		handle.x = handleX
 		bg.x = 0
 		local maskFile = options.onOffMask or theme.mask
 		if maskFile then

@@ -29,6 +29,7 @@ local onOff = {
 	backgroundFrame = "switch_background", backgroundWidth = 72, backgroundHeight = 32,
 	overlayFrame = "switch_overlay", overlayWidth = 52, overlayHeight = 32,
 	handleDefaultFrame = "switch_handle", handleOverFrame = "switch_handleOver",
+	handleBackOnFrame = "switch_handleBackOn", handleBackOffFrame = "switch_handleBackOff",
 	mask = "widget_theme_android_holo_light_switch_mask.png",
 }
 theme.switch = {

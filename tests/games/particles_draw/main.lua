@@ -35,5 +35,9 @@ Runtime:addEventListener("enterFrame", function()
         local now = statistics()
         print("T: draw calls " .. calls .. ", the same with " .. (now.triangleCount - triangles) / 2 .. " more particles: "
               .. tostring(now.drawCallCount == calls))
+    elseif frame == 3 then
+        -- The debug picture's discs: one batch of fills, one of outlines.
+        print("T: debug draw calls " .. calls .. ", the same with " .. (ps.particleCount - 4) .. " more particles: "
+              .. tostring(statistics().drawCallCount == calls))
     end
 end)

@@ -72,14 +72,16 @@ TEST(ParticleDrawing, ColouredSquaresInOneDrawCall)
 }
 
 // Debug mode: only the world, each particle a white disc (half-white fill,
-// white outline) whatever its colour.
+// white outline) whatever its colour; all the discs in two draws (fills,
+// outlines), however many particles there are.
 TEST(ParticleDrawing, DebugModeDrawsWhiteDiscs)
 {
-    ExpectDrawing("debug", {{20, 20, {64, 64, 64}, "red particle's disc fill"},
+    const std::string output = ExpectDrawing("debug", {{20, 20, {64, 64, 64}, "red particle's disc fill"},
                             {80, 20, {64, 64, 64}, "blue particle's disc fill"},
                             {70, 80, {64, 64, 64}, "moved object's particle"},
                             {20, 80, {0, 0, 0}, "nothing at its world position"},
                             {35, 20, {0, 0, 0}, "background"}});
+    EXPECT_NE(std::string::npos, output.find("T: debug draw calls 2, the same with 729 more particles: true")) << output;
 }
 
 } // namespace

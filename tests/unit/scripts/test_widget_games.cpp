@@ -18,7 +18,8 @@ TEST_P(WidgetGame, PrintsWhatItExpects)
 
 const char* const kGames[] = {
     "widget_button", "widget_scrollview", "widget_scrollview_bar", "widget_controls", "widget_lists",
-    "widget_choices", "widget_themes", "widget_layout", "widget_layout_v1", "widget_table_sticky", "widget_picker_columns",
+    "widget_choices", "widget_themes", "widget_layout", "widget_layout_v1", "widget_table_sticky",
+    "widget_picker_columns", "widget_switch_pixels",
 };
 
 INSTANTIATE_TEST_SUITE_P(WidgetGames, WidgetGame, ::testing::ValuesIn(kGames),
