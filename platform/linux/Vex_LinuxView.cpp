@@ -204,9 +204,13 @@ void LinuxView::FitWindowToContent()
     }
     // Adaptive content (and a game without a content size) takes the window's
     // size in points: the default screen of 320 x 480 points.
-    const Display& display = fRuntime->GetDisplay();
+    Display& display = fRuntime->GetDisplay();
     const int mode = display.GetScaleMode();
-    const bool content = mode != RenderingStream::kScaleAdaptive && mode != RenderingStream::kScaleNone;
+    // Content that starts in a landscape orientation keeps the default window
+    // too: a new size goes through the window-size path, which does not
+    // scale landscape content in an upright surface as the start does.
+    const bool content = mode != RenderingStream::kScaleAdaptive && mode != RenderingStream::kScaleNone &&
+                         !RenderingStream::IsLandscape(display.GetContentOrientation());
     double width = (content ? display.GetContentWidth() : 320) * (double)fOptions.scale;
     double height = (content ? display.GetContentHeight() : 480) * (double)fOptions.scale;
     SDL_Rect area;
@@ -222,7 +226,9 @@ void LinuxView::FitWindowToContent()
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     SDL_ShowWindow(window);
-    fRuntime->GetDisplay().WindowSizeChanged();
+    if (display.HasWindowSizeChanged()) {
+        display.WindowSizeChanged();
+    }
 }
 
 void LinuxView::WindowSizeChanged()

@@ -67,6 +67,9 @@ TEST(WindowFit, TheWindowTakesTheContentSizeTimesTheScaleAndFitsTheScreen)
         // 300 x 150 of content between bars 25 rows high.
         {"--size wins", {"200", "100", "letterbox"}, {"--size", "300x200"}, 300, 200, black},
         {"no content size: 320 x 480 points", {nullptr, nullptr, nullptr}, {}, 320, 480, red},
+        // A landscape start keeps the upright default window (letterboxed).
+        {"a landscape start", {"100", "200", "letterbox"}, {"--launch-arg", "orientation=landscapeRight"}, 320, 480,
+         black},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
