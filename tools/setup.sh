@@ -77,6 +77,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# wine's 32-bit loader for the 32-bit plugin.winpaste test: the i386
+# architecture and wine32:i386. Optional: the test skips without it (or where
+# the kernel runs no 32-bit programs), so a mirror without i386 fails nothing.
+if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+    as_root apt-get update -qq || true
+  fi
+  echo "setup: installing wine32:i386"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends wine32:i386 >/dev/null ||
+    echo "setup: wine32:i386 could not be installed: the 32-bit plugin.winpaste test will skip" >&2
+fi
+
 mkdir -p "$cache/src"
 for s in "${fetch[@]}"; do
   name=${s%%=*}; ver=${s#*=}; upstream=${ver%-*}; upstream=${upstream#*:}

@@ -1,19 +1,30 @@
 #!/bin/sh
-# plugin.winpaste's 64-bit twin under wine64, in a wine prefix made for the run
-# and removed after it:
-#   run_wine.sh WINE64 WINESERVER WIN64_DIR CLIPTEST_EXE TEST_DLL EXPECTED
-# WIN64_DIR holds lua.exe, lua.dll and plugin/winpaste.dll; TEST_DLL is the
-# plug-in's test build (fault_hooks.h); EXPECTED the output to match.
-# Skipped (77) when something is missing.
+# plugin.winpaste under wine, in a wine prefix made for the run and removed
+# after it:
+#   run_wine.sh WINE WINESERVER DLL_DIR CLIPTEST_EXE TEST_DLL EXPECTED [win32|win64]
+# WINE is the loader for the DLL's bits (wine for win32, wine64 for win64);
+# DLL_DIR holds lua.exe, lua.dll and plugin/winpaste.dll built for them;
+# TEST_DLL is the plug-in's test build (fault_hooks.h); EXPECTED the output to
+# match. Skipped (77) when something is missing or the loader cannot run here.
 set -u
-wine=$1 wineserver=$2 dir=$3 cliptest=$4 testdll=$5 expected=$6
+wine=$1 wineserver=$2 dir=$3 cliptest=$4 testdll=$5 expected=$6 arch=${7:-win64}
 for f in "$wine" "$wineserver" "$dir/lua.exe" "$dir/plugin/winpaste.dll" "$cliptest" "$testdll"; do
     [ -x "$f" ] || [ -f "$f" ] || { echo "$f not found: skipped"; exit 77; }
 done
+# wine's 32-bit loader is a 32-bit Linux program: a kernel without 32-bit
+# support (no IA32 emulation) cannot start it.
+if ! loader=$("$wine" --version 2>&1); then
+    case $loader in
+    *"Exec format error"*) why="the kernel does not run 32-bit programs" ;;
+    *) why=$(echo "$loader" | head -1) ;;
+    esac
+    echo "$wine cannot run on this machine ($why): skipped"
+    exit 77
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$(mktemp -d /tmp/playshell-wine.XXXXXX)
 out=$(mktemp)
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
     timeout 30 "$wineserver" -k 2>/dev/null
