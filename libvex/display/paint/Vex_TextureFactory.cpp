@@ -94,6 +94,7 @@ SharedPtr<TextureResource> TextureFactory::FindOrCreate(const char* filename, MP
     const std::string key = path.GetString();
     SharedPtr<TextureResource> found = Find(key);
     if (found.NotNull()) {
+        WarnAboutReuse(*found, filename, flags, isMask);
         return found;
     }
 
@@ -109,6 +110,26 @@ SharedPtr<TextureResource> TextureFactory::FindOrCreate(const char* filename, MP
         }
     }
     return CreateAndCache(bitmap, key, true, retina);
+}
+
+void TextureFactory::WarnAboutReuse(const TextureResource& found, const char* filename, U32 flags, bool isMask) const
+{
+    const PlatformBitmap* bitmap = found.GetBitmap();
+    if (!bitmap) {
+        return;
+    }
+    const bool wasMask = bitmap->GetFormat() == PlatformBitmap::kMask;
+    if (wasMask != isMask) {
+        TavrinLuaWarning(fDisplay.GetL(),
+                         "'%s' was first loaded as %s: textures are cached by file, so it is not loaded again as %s\n",
+                         filename, wasMask ? "a mask" : "an image", isMask ? "a mask" : "an image");
+    } else if ((flags & kFullResolutionFlag) && !bitmap->IsProperty(PlatformBitmap::kIsBitsFullResolution) &&
+               bitmap->WasScaled()) {
+        TavrinLuaWarning(fDisplay.GetL(),
+                         "'%s' was first loaded scaled down to %ux%u pixels: textures are cached by file, so it is "
+                         "not loaded again at full resolution\n",
+                         filename, (unsigned)bitmap->Width(), (unsigned)bitmap->Height());
+    }
 }
 
 SharedPtr<TextureResource> TextureFactory::CreateAndCache(PlatformBitmap* bitmap, const std::string& key, bool cache,

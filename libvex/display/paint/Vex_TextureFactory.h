@@ -96,6 +96,10 @@ private:
     // Caches result under key; entries of textures that are gone are swept
     // whenever the cache has doubled since the last sweep.
     void Cache(const std::string& key, const SharedPtr<TextureResource>& result);
+    // Warns when a file's cached texture is reused for a request it does not
+    // fit: loaded as the other kind (image or mask), or scaled down when full
+    // resolution is asked for.
+    void WarnAboutReuse(const TextureResource& found, const char* filename, U32 flags, bool isMask) const;
 
     Display& fDisplay;
     std::map<std::string, SharedPtr<TextureResource>> fOwned;

@@ -33,6 +33,7 @@ TEST_P(ImageGameTest, PrintsWhatItExpects)
 const GameCase kGames[] = {
     {"images_basic", false},
     {"images_batching", false},
+    {"images_cache_kinds", false},
     {"images_texel_exact", false},
     {"sprites_phases", false},
     {"sprites_timing", false},
