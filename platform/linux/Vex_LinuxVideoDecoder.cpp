@@ -213,6 +213,7 @@ LinuxVideoDecoder::LinuxVideoDecoder()
       fHeight(0),
       fLoop(false),
       fHasAudio(false),
+      fAudioOnly(false),
       fHasPending(false),
       fAtEnd(false),
       fError(false),
@@ -259,9 +260,26 @@ bool LinuxVideoDecoder::Open(const std::string& url, const Options& options, std
         Close();
         return false;
     }
+    // Still pictures open as one-frame videos of no duration: refused.
+    const std::string demuxer = fFormat->iformat && fFormat->iformat->name ? fFormat->iformat->name : "";
+    if (demuxer == "image2" || (demuxer.size() > 5 && demuxer.compare(demuxer.size() - 5, 5, "_pipe") == 0)) {
+        SetError(error, "'" + url + "' is a still image, not a video");
+        Close();
+        return false;
+    }
     const AVCodec* codec = nullptr;
     fStream = Av().av_find_best_stream(fFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (fStream < 0 || !codec) {
+        // Sound alone plays as sound, with no picture.
+        const int audio = Av().av_find_best_stream(fFormat, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (audio >= 0 && !options.remote) {
+            fStream = audio;
+            fHasAudio = fAudioOnly = true;
+            fLoop = options.loop;
+            fURL = url;
+            fOptions = options;
+            return true;
+        }
         SetError(error, "'" + url + "' has no video that can be decoded");
         Close();
         return false;
@@ -333,7 +351,7 @@ void LinuxVideoDecoder::Close()
     FreeChain(&fFrame, &fPacket, &fCodec, &fFormat);
     fStream = -1;
     fWidth = fHeight = 0;
-    fLoop = fHasAudio = fHasPending = fAtEnd = fError = fDraining = false;
+    fLoop = fHasAudio = fAudioOnly = fHasPending = fAtEnd = fError = fDraining = false;
     fShownTime = std::numeric_limits<double>::quiet_NaN();
     std::vector<unsigned char>().swap(fPixels);
 }
@@ -450,6 +468,9 @@ LinuxVideoDecoder::Result LinuxVideoDecoder::FrameAt(double seconds)
     if (!fFormat) {
         return kError;
     }
+    if (fAudioOnly) {
+        return kSame;
+    }
     const double duration = Duration();
     if (!(seconds >= 0)) {
         seconds = 0;
@@ -515,6 +536,9 @@ LinuxVideoDecoder::Result LinuxVideoDecoder::NextFrame()
 {
     if (!fFormat) {
         return kError;
+    }
+    if (fAudioOnly) {
+        return kEnded;
     }
     if (!fHasPending && !DecodeNext()) {
         return fError ? kError : kEnded;

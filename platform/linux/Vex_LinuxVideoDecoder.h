@@ -54,6 +54,8 @@ public:
     // An input without a known duration (a device, a live stream).
     bool IsLive() const;
     bool HasAudio() const { return fHasAudio; }
+    // An input with sound and no picture (opened for its sound and duration).
+    bool IsAudioOnly() const { return fAudioOnly; }
 
     // Makes Pixels() the picture shown at the time (the last frame whose time
     // is not after it), seeking back, or far ahead, when needed. kFrame: the
@@ -96,6 +98,7 @@ private:
     int fWidth, fHeight;
     bool fLoop;
     bool fHasAudio;
+    bool fAudioOnly;
     bool fHasPending;
     bool fAtEnd;          // the decoder gave its last frame
     bool fError;

@@ -1,5 +1,6 @@
 #include "Vex_LinuxVideoPlayback.h"
 
+#include "Vex_Console.h"
 #include "Vex_LinuxDialogPainter.h"
 #include "Vex_LinuxMediaSounds.h"
 #include "Vex_RenderWorker.h"
@@ -61,12 +62,15 @@ bool LinuxVideoPlayback::Load(const std::string& url, bool isRemote)
     fURL = url;
     LinuxVideoDecoder::Options options;
     options.remote = isRemote;
-    bool ok = fDecoder.Open(url, options);
+    std::string error;
+    bool ok = fDecoder.Open(url, options, &error);
     // A file that opens but whose first picture does not decode is damaged.
-    if (ok && (fDecoder.FrameAt(0) == LinuxVideoDecoder::kError || !fDecoder.Pixels())) {
+    if (ok && !fDecoder.IsAudioOnly() && (fDecoder.FrameAt(0) == LinuxVideoDecoder::kError || !fDecoder.Pixels())) {
+        error = "'" + url + "' is damaged: its first picture does not decode";
         ok = false;
     }
     if (!ok) {
+        Vex_SystemLog("WARNING: video: %s\n", error.c_str());
         fDecoder.Close();
         fFailed = fFailedDue = true;
         return false;

@@ -41,6 +41,13 @@ TEST(VideoGames, InlineVideoEventsAndControls)
     GameTestSupport::RunGame("video_inline", options);
 }
 
+// A still image fails with a warning; a file with sound alone is ready, plays
+// for its length and ends.
+TEST(VideoGames, StillImagesFailSoundAlonePlays)
+{
+    GameTestSupport::RunGame("video_kinds");
+}
+
 TEST(VideoGames, FullScreenCompletions)
 {
     ASSERT_FALSE(Clip().empty()) << "ffmpeg could not make the clip";

@@ -58,4 +58,31 @@ TEST(VideoSound, HeardWhilePlayingSilentWhenPausedMutedOrRemoved)
     EXPECT_GE((int)bursts[3].second, 8);  // the full-screen video until the end of the run
 }
 
+// A file with sound and no picture plays as sound: heard for its length,
+// then "ended".
+TEST(VideoSound, SoundOnlyFileIsHeardForItsLength)
+{
+    if (!AudioOutputSupport::HaveSox()) {
+        GTEST_SKIP() << "sox not installed";
+    }
+    AudioOutputSupport::GameFolder game;
+    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=441:duration=0.8 '" +
+                                game.Path() + "/tone.wav'";
+    ASSERT_EQ(0, std::system(command.c_str())) << "ffmpeg could not make the sound";
+    game.Write("main.lua", R"(
+        local v = native.newVideo(0, 0, 320, 240)
+        v:addEventListener("video", function(event)
+            print("video " .. event.phase .. " " .. string.format("%.1f", v.totalTime))
+            if event.phase == "ready" then v:play() end
+        end)
+        v:load("tone.wav")
+    )");
+    const Mix mix = AudioOutputSupport::Run(game.Path(), 45);
+    ASSERT_NE(std::string::npos, mix.output.find("video ready 0.8")) << mix.output;
+    EXPECT_NE(std::string::npos, mix.output.find("video ended 0.8")) << mix.output;
+    const auto bursts = Bursts(Envelope(mix, 50), 400);
+    ASSERT_EQ(1u, bursts.size()) << mix.output;
+    EXPECT_NEAR(16, (int)bursts[0].second, 3);  // 800 ms in windows of 50 ms
+}
+
 } // namespace
