@@ -5,6 +5,9 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <unicode/uchar.h>
+
+#include <dlfcn.h>
 #include <locale.h>
 #include <wchar.h>
 #include <wctype.h>
@@ -315,7 +318,35 @@ unsigned MapCase(unsigned code, bool upper)
     return (unsigned)(upper ? towupper_l((wint_t)code, locale) : towlower_l((wint_t)code, locale));
 }
 
-int MapString(lua_State* L, bool upper)
+// ICU's exported names carry its major version (u_totitle_72): the name is
+// the macro's expansion.
+#define VEX_UTF8_ICU_NAME(name) VEX_UTF8_ICU_STRING(name)
+#define VEX_UTF8_ICU_STRING(name) #name
+
+// The titlecase of a code point (U+01C6 "dz" with caron gives U+01C5, not
+// the uppercase U+01C4): ICU's common library, opened on first use;
+// uppercase when it cannot be opened.
+unsigned TitleCase(unsigned code)
+{
+    using ToTitle = UChar32 (*)(UChar32);
+    static const ToTitle toTitle = []() -> ToTitle {
+        void* handle = dlopen("libicuuc.so." VEX_UTF8_ICU_NAME(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
+        return handle ? reinterpret_cast<ToTitle>(dlsym(handle, VEX_UTF8_ICU_NAME(u_totitle))) : nullptr;
+    }();
+    if (!toTitle || code > 0x10FFFF) {
+        return MapCase(code, true);
+    }
+    return (unsigned)toTitle((UChar32)code);
+}
+
+enum CaseMapping { kLower, kUpper, kTitle };
+
+unsigned MapCaseTo(unsigned code, CaseMapping mapping)
+{
+    return mapping == kTitle ? TitleCase(code) : MapCase(code, mapping == kUpper);
+}
+
+int MapString(lua_State* L, CaseMapping mapping)
 {
     size_t n;
     const unsigned char* s = CheckString(L, 1, &n);
@@ -326,7 +357,7 @@ int MapString(lua_State* L, bool upper)
         bool valid;
         const size_t length = Decode(s, n, i, &code, &valid);
         if (valid) {
-            Encode(out, MapCase(code, upper));
+            Encode(out, MapCaseTo(code, mapping));
         } else {
             out += (char)s[i];
         }
@@ -336,17 +367,18 @@ int MapString(lua_State* L, bool upper)
     return 1;
 }
 
-int MapCaseOf(lua_State* L, bool upper)
+int MapCaseOf(lua_State* L, CaseMapping mapping)
 {
     if (lua_type(L, 1) == LUA_TNUMBER) {
-        lua_pushinteger(L, MapCase((unsigned)lua_tointeger(L, 1), upper));
+        lua_pushinteger(L, MapCaseTo((unsigned)lua_tointeger(L, 1), mapping));
         return 1;
     }
-    return MapString(L, upper);
+    return MapString(L, mapping);
 }
 
-int Upper(lua_State* L) { return MapCaseOf(L, true); }
-int Lower(lua_State* L) { return MapCaseOf(L, false); }
+int Upper(lua_State* L) { return MapCaseOf(L, kUpper); }
+int Lower(lua_State* L) { return MapCaseOf(L, kLower); }
+int Title(lua_State* L) { return MapCaseOf(L, kTitle); }
 
 int CodeWidth(unsigned code, bool ambiguousIsDouble, int defaultWidth)
 {
@@ -1060,7 +1092,7 @@ extern "C" int luaopen_plugin_utf8(lua_State* L)
     static const luaL_Reg kFunctions[] = {
         {"len", Len},           {"sub", Sub},         {"char", Char},       {"byte", Byte},
         {"codepoint", CodePoint}, {"offset", Offset}, {"codes", CodesOf},   {"reverse", Reverse},
-        {"upper", Upper},       {"lower", Lower},     {"title", Upper},     {"fold", Lower},
+        {"upper", Upper},       {"lower", Lower},     {"title", Title},     {"fold", Lower},
         {"width", Width},       {"ncasecmp", NCaseCmp}, {"charpos", CharPos}, {"next", Next},
         {"insert", Insert},     {"remove", Remove},   {"find", Find},       {"match", MatchFunction},
         {"gmatch", GMatch},     {"gsub", GSub},       {nullptr, nullptr},

@@ -21,6 +21,11 @@ local cases = {
 	{ "upper", utf8.upper(s) },
 	{ "lower", utf8.lower("\195\137T\195\137 \206\163") },
 	{ "upper of a code", utf8.upper(255) },
+	-- Titlecase, not uppercase: U+01C6 (dz with caron) gives U+01C5, Georgian
+	-- letters stay as they are; other letters as in upper.
+	{ "title", utf8.title("\199\134emal \225\131\144 \195\169") },
+	{ "title of a code", utf8.title(0x01C6) },
+	{ "upper of the same", utf8.upper("\199\134 \225\131\144") },
 	{ "width", utf8.width("a\228\184\173\230\150\135") },
 	{ "width of a code", utf8.width(0x4E2D) },
 	{ "width of a combining mark", utf8.width(0x0301) },
