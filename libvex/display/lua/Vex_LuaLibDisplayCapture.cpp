@@ -146,11 +146,11 @@ int CaptureBounds(lua_State* L)
     Real values[4];
     for (int i = 0; i < 4; ++i) {
         lua_getfield(L, 1, names[i]);
-        if (lua_type(L, -1) != LUA_TNUMBER) {
+        values[i] = (Real)lua_tonumber(L, -1);
+        if (lua_type(L, -1) != LUA_TNUMBER || values[i] != values[i]) {
             return luaL_error(L, "ERROR: display.captureBounds() given a bounds table with an invalid or missing "
                                  "'%s' entry", names[i]);
         }
-        values[i] = (Real)lua_tonumber(L, -1);
         lua_pop(L, 1);
     }
     Rect bounds(values[0] < values[2] ? values[0] : values[2], values[1] < values[3] ? values[1] : values[3],

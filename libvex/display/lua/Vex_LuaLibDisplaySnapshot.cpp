@@ -76,8 +76,11 @@ int LuaLibDisplaySnapshot::NewSnapshot(lua_State* L)
     }
     int a = 1;
     GroupObject* parent = LuaLibDisplay::GetParent(L, a);
-    const Real width = (Real)luaL_checknumber(L, a);
-    const Real height = (Real)luaL_checknumber(L, a + 1);
+    // A size below zero (or NaN) is no size: the snapshot is empty, not negative.
+    Real width = (Real)luaL_checknumber(L, a);
+    Real height = (Real)luaL_checknumber(L, a + 1);
+    width = width > 0 ? width : 0;
+    height = height > 0 ? height : 0;
     if (display->GetDefaults().IsV1Compatibility()) {
         TavrinLuaWarning(L, "display.newSnapshot() is only supported in graphics 2.0. Your mileage may vary in "
                             "graphicsCompatibility 1.0 mode\n");

@@ -178,8 +178,16 @@ void TesselatorPolygon::GenerateStroke(Array<Vertex2>& vertices)
 
 void TesselatorPolygon::GetSelfBounds(Rect& rect) const
 {
-    Update();
-    rect = fSelfBounds;
+    if (Update()) {
+        rect = fSelfBounds;
+        return;
+    }
+    // No fill (collinear or crossing points): the points' bounds, which the
+    // stroke still covers.
+    rect.SetEmpty();
+    for (S32 i = 0; i < fContour.Length(); ++i) {
+        rect.Union(fContour[i]);
+    }
 }
 
 U32 TesselatorPolygon::GetFillVertexCount() const

@@ -47,3 +47,9 @@ g.anchorX, g.anchorY = 0, 0
 print("T: anchor 0,0 with anchorChildren " .. bounds(inner))
 local other = test.newBox(g, 40, 0, 20, 20)
 print("T: two children " .. bounds(g))
+
+-- A polygon whose points lie on a line has no fill but spans its points.
+local flat = display.newPolygon(50, 50, { 0, 0, 10, 0, 20, 0 })
+local slanted = display.newPolygon(50, 50, { 0, 0, 10, 5, 20, 10 })
+print("T: collinear polygons " .. flat.width .. "x" .. flat.height .. " " .. bounds(flat) .. ", " ..
+    slanted.width .. "x" .. slanted.height .. " " .. bounds(slanted))

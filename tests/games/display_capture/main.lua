@@ -70,6 +70,7 @@ Runtime:addEventListener("enterFrame", function()
     print("T: no bounds", pcall(display.captureBounds))
     print("T: bad bounds", pcall(display.captureBounds, 5))
     print("T: missing entry", pcall(display.captureBounds, { xMin = 0, yMin = 0, xMax = 10 }))
+    print("T: NaN entry", pcall(display.captureBounds, { xMin = 0, yMin = 0 / 0, xMax = 10, yMax = 10 }))
 
     -- The screen, saved to the photo library's stand-in.
     local screen = display.captureScreen(true)

@@ -71,6 +71,11 @@ local tiny = display.newSnapshot(0, -5)
 local huge = display.newSnapshot(1e6, 1e9)
 tiny.isVisible, huge.isVisible = false, false
 tiny:invalidate(); huge:invalidate()
+-- A size below zero or NaN is an empty snapshot, never a negative one.
+local negative = display.newSnapshot(-10, 20)
+local nan = display.newSnapshot(0 / 0, 5)
+print("T: sizes", tiny.width, tiny.height, negative.width, negative.height, nan.width, nan.height)
+negative.isVisible, nan.isVisible = false, false
 
 -- The table's keys.
 print("T: defaults", append.canvasMode, append.textureFilter, append.textureWrapX, append.textureWrapY)
