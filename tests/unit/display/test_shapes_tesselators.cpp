@@ -273,8 +273,9 @@ TEST(ShapesTesselators, PolygonsTriangulateByEarClipping)
     EXPECT_EQ(0, none.Length());
     EXPECT_TRUE(line.IsBadPolygon());
     EXPECT_EQ(0u, line.GetFillVertexCount());
+    // Its bounds are still those of its points, which its stroke covers.
     line.GetSelfBounds(bounds);
-    EXPECT_TRUE(bounds.IsEmpty());
+    EXPECT_EQ(Vex::Rect(0, 0, 10, 10), bounds);
     // Invalidated after a good point is added, it triangulates again.
     line.GetContour()[1] = Vertex2{10, 0};
     line.Invalidate();
