@@ -1,6 +1,8 @@
 #include "Vex_FileUtils.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
@@ -255,4 +257,62 @@ size_t Vex_WriteFile(const char* path, const void* data, size_t length)
         written = 0;
     }
     return written;
+}
+
+std::string Vex_RealPath(const char* path)
+{
+    if (!path || !*path) {
+        return std::string();
+    }
+    // The longest part of the path that exists is resolved; the names after
+    // it (not made yet) are added as they are.
+    std::string head(path);
+    std::string tail;
+    char resolved[PATH_MAX];
+    for (;;) {
+        if (realpath(head.c_str(), resolved)) {
+            break;
+        }
+        struct stat info;
+        if (errno != ENOENT || lstat(head.c_str(), &info) == 0) {
+            return std::string();  // unreadable, or a link to nowhere
+        }
+        while (head.size() > 1 && head.back() == '/') {
+            head.pop_back();
+        }
+        const size_t slash = head.find_last_of('/');
+        const std::string name = slash == std::string::npos ? head : head.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") {
+            return std::string();
+        }
+        tail = tail.empty() ? name : name + "/" + tail;
+        head = slash == std::string::npos ? "." : (slash == 0 ? "/" : head.substr(0, slash));
+    }
+    std::string result(resolved);
+    if (!tail.empty()) {
+        result += (result.back() == '/' ? "" : "/") + tail;
+    }
+    return result;
+}
+
+bool Vex_IsInsideDirectories(const char* path, const std::vector<std::string>& directories)
+{
+    const std::string real = Vex_RealPath(path);
+    if (real.empty()) {
+        return false;
+    }
+    char resolved[PATH_MAX];
+    for (const std::string& directory : directories) {
+        if (directory.empty() || !realpath(directory.c_str(), resolved)) {
+            continue;
+        }
+        std::string root(resolved);
+        if (root.back() != '/') {
+            root += '/';
+        }
+        if (real.size() > root.size() && real.compare(0, root.size(), root) == 0) {
+            return true;
+        }
+    }
+    return false;
 }

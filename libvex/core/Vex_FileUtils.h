@@ -59,3 +59,11 @@ std::vector<std::string> Vex_ListDirectory(const char* path);
 // Writes length bytes to a new file ("wb"); the number of bytes written, 0 when
 // the file cannot be created.
 size_t Vex_WriteFile(const char* path, const void* data, size_t length);
+// The real path of path (every symbolic link and "." or ".." resolved). Of a
+// path that does not exist (yet), the longest part that exists is resolved
+// and the names after it are added as they are. Empty when it cannot be
+// resolved: a symbolic link that leads nowhere, a folder that cannot be read.
+std::string Vex_RealPath(const char* path);
+// True when the real path of path lies inside (below) the real path of one of
+// the directories.
+bool Vex_IsInsideDirectories(const char* path, const std::vector<std::string>& directories);

@@ -1,11 +1,16 @@
 #include "Vex_LuaHelpers.h"
 
+#include "Vex_FileUtils.h"
+
 #include "Vex_LuaLibSystem.h"
 #include "Vex_LuaProxy.h"
 #include "Vex_PlatformDisplayObject.h"
 #include "Vex_String.h"
 
 #include "lua.h"
+
+#include <string>
+#include <vector>
 
 namespace Vex {
 namespace Lua {
@@ -32,7 +37,26 @@ int ReadPathArguments(lua_State* L, const MPlatform& platform, int index, String
         ++next;
     }
     platform.PathForFile(filename, directory, flags, out);
+    if (!out.IsEmpty() && !IsInsideGameDirectories(platform, out.GetString())) {
+        out.Set(nullptr);
+    }
     return next;
+}
+
+bool IsInsideGameDirectories(const MPlatform& platform, const char* path)
+{
+    static const MPlatform::Directory kDirectories[] = {MPlatform::kResourceDir, MPlatform::kDocumentsDir,
+                                                        MPlatform::kTmpDir, MPlatform::kCachesDir,
+                                                        MPlatform::kApplicationSupportDir};
+    std::vector<std::string> roots;
+    for (MPlatform::Directory directory : kDirectories) {
+        String root;
+        platform.PathForFile(nullptr, directory, MPlatform::kDefaultPathFlags, root);
+        if (!root.IsEmpty()) {
+            roots.push_back(root.GetString());
+        }
+    }
+    return Vex_IsInsideDirectories(path, roots);
 }
 
 MLuaProxyable* ToProxyableObject(lua_State* L, int index, const LuaProxyVTable& table)

@@ -44,12 +44,19 @@ inline int ConstantTokenIndex(const void* base, const void* pointer, int count, 
 // table[key] = value for the table on the top (key is a counted string).
 void SetNumberField(lua_State* L, const char* key, size_t keyLength, Real value);
 
+// True when the real path of path (for a file not made yet, its folder's)
+// lies inside one of the game's base directories: resource, documents,
+// temporary, caches or application support. A game-named file that is a
+// link to somewhere else is not.
+bool IsInsideGameDirectories(const MPlatform& platform, const char* path);
+
 // Reads a file name at index (a number becomes its text; any other non-string
 // gives null) and, when the next argument is a light userdata, consumes it as
 // the base directory (a directory constant's index, anything else the
 // resource directory). Resolves the path with the platform into out (with
-// PathForFile's flags). Returns index + 1, or index + 2 when a directory
-// argument was consumed.
+// PathForFile's flags); out is empty when the path's real path lies outside
+// the game's base directories. Returns index + 1, or index + 2 when a
+// directory argument was consumed.
 int ReadPathArguments(lua_State* L, const MPlatform& platform, int index, String& out, U32 flags = 0);
 
 // The engine object behind the proxy table at index when the proxy's property

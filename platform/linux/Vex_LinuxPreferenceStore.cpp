@@ -1,5 +1,7 @@
 #include "Vex_LinuxPreferenceStore.h"
 
+#include "Vex_Console.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -11,7 +13,9 @@
 #include <sstream>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -42,12 +46,20 @@ struct Entry {
     std::string text;
 };
 
+} // namespace
+
 // The parsed file. Lines that cannot be parsed are kept verbatim, so that a
 // rewrite never drops what this version does not understand.
-struct Contents {
+struct LinuxPreferenceStore::Contents {
     std::map<std::string, Entry> entries;
     std::vector<std::string> unparsed;
+    // The line numbers (from 1) of the unparsed lines.
+    std::vector<size_t> unparsedLines;
 };
+
+namespace {
+
+using Contents = LinuxPreferenceStore::Contents;
 
 std::string CategoryMessage(const char* categoryName) {
     return std::string("Category name '") + (categoryName ? categoryName : "") + "' is not supported on this platform.";
@@ -268,7 +280,7 @@ bool ReadWholeFile(const std::string& path, std::string& data, bool& missing) {
     return ok;
 }
 
-void ParseLine(const std::string& line, Contents& contents) {
+void ParseLine(const std::string& line, size_t number, Contents& contents) {
     if (line.empty() || line == kHeader) {
         return;
     }
@@ -279,6 +291,7 @@ void ParseLine(const std::string& line, Contents& contents) {
     if (second == std::string::npos || !Unescape(line.substr(0, first), key) ||
         !Unescape(line.substr(second + 1), entry.text)) {
         contents.unparsed.push_back(line);
+        contents.unparsedLines.push_back(number);
         return;
     }
     entry.kind = line.substr(first + 1, second - first - 1);
@@ -292,12 +305,13 @@ LoadStatus Load(const std::string& path, Contents& contents) {
         return kLoadFailed;
     }
     size_t start = 0;
+    size_t number = 0;
     while (start < data.size()) {
         size_t end = data.find('\n', start);
         if (end == std::string::npos) {
             end = data.size();
         }
-        ParseLine(data.substr(start, end - start), contents);
+        ParseLine(data.substr(start, end - start), ++number, contents);
         start = end + 1;
     }
     return kLoaded;
@@ -359,19 +373,82 @@ bool WriteAll(int fd, const char* data, size_t length) {
     return true;
 }
 
-// Writes the contents to the temporary file, flushes it to the disk and
-// renames it over the store file.
-bool Save(const std::string& path, const std::string& temporaryPath, const Contents& contents) {
+std::string BaseNameOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// An exclusive advisory lock on "<store>.lock", held across a read, change
+// and write of the store so that processes sharing the data folder take
+// turns. The lock file is never followed through a symbolic link.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& storePath) : fFd(-1) {
+        if (!MakeDirectories(DirectoryOf(storePath))) {
+            return;
+        }
+        fFd = ::open((storePath + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        while (fFd >= 0 && ::flock(fFd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fFd);
+                fFd = -1;
+            }
+        }
+    }
+    ~StoreLock() {
+        if (fFd >= 0) {
+            ::close(fFd);
+        }
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    bool IsHeld() const { return fFd >= 0; }
+
+private:
+    int fFd;
+};
+
+// Removes the temporary files that interrupted writes left (regular files
+// named prefix + six characters); called with the lock held, when no other
+// write can be staging one.
+void RemoveLeftovers(const std::string& directory, const std::string& prefix) {
+    DIR* listing = ::opendir(directory.c_str());
+    if (!listing) {
+        return;
+    }
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string name = item->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const std::string path = directory + "/" + name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            ::unlink(path.c_str());
+        }
+    }
+    ::closedir(listing);
+}
+
+// Writes the contents to a new temporary file (a unique name made with
+// O_EXCL, so never through an existing name or link), flushes it to the disk
+// and renames it over the store file. Called with the lock held.
+bool Save(const std::string& path, const std::string& temporaryPrefix, const Contents& contents) {
     std::string directory = DirectoryOf(path);
     if (!MakeDirectories(directory)) {
         return false;
     }
+    RemoveLeftovers(directory, BaseNameOf(temporaryPrefix));
     std::string text = Serialize(contents);
 
-    int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<char> name(temporaryPrefix.begin(), temporaryPrefix.end());
+    name.insert(name.end(), {'X', 'X', 'X', 'X', 'X', 'X', '\0'});
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
+    const std::string temporaryPath(name.data());
     if (sCrashAfterBytes >= 0) {
         // The process "dies" here: part of the file written, nothing renamed.
         size_t partial = std::min(text.size(), (size_t)sCrashAfterBytes);
@@ -516,8 +593,30 @@ PreferenceReadResult ValueForEntry(const Entry& entry) {
 
 LinuxPreferenceStore::LinuxPreferenceStore(const std::string& filePath) : fFilePath(filePath) {}
 
-std::string LinuxPreferenceStore::GetTemporaryPath() const {
-    return fFilePath + ".tmp";
+std::string LinuxPreferenceStore::GetTemporaryPrefix() const {
+    return fFilePath + ".tmp-";
+}
+
+void LinuxPreferenceStore::NoteDamage(const std::vector<size_t>& lines) const {
+    std::string numbers;
+    for (size_t line : lines) {
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(line);
+    }
+    // Once for each damage seen, not on every read.
+    if (numbers.empty() || numbers == fReportedDamage) {
+        return;
+    }
+    fReportedDamage = numbers;
+    Vex_SystemLog("WARNING: preferences file '%s': line%s %s could not be read (kept as %s)\n", fFilePath.c_str(),
+                  lines.size() > 1 ? "s" : "", numbers.c_str(), lines.size() > 1 ? "they are" : "it is");
+}
+
+bool LinuxPreferenceStore::Read(Contents& contents) const {
+    if (fFilePath.empty() || Load(fFilePath, contents) != kLoaded) {
+        return false;
+    }
+    NoteDamage(contents.unparsedLines);
+    return true;
 }
 
 void LinuxPreferenceStore::SimulateCrashDuringNextWrite(long bytesWritten) {
@@ -529,7 +628,7 @@ PreferenceReadResult LinuxPreferenceStore::GetPreference(const char* categoryNam
         return PreferenceReadResult::FailedWith(CategoryMessage(categoryName).c_str());
     }
     Contents contents;
-    if (fFilePath.empty() || Load(fFilePath, contents) != kLoaded) {
+    if (!Read(contents)) {
         return PreferenceReadResult::FailedWith(kAccessFailed);
     }
     if (!keyName) {
@@ -547,10 +646,17 @@ OperationResult LinuxPreferenceStore::SetPreferences(const char* categoryName,
     if (!categoryName || std::strcmp(categoryName, kCategoryApp) != 0) {
         return OperationResult::FailedWith(CategoryMessage(categoryName).c_str());
     }
-    // What is saved already is read first: a store that cannot be read is not
-    // overwritten.
+    // What is saved already is read first, under the lock: a store that
+    // cannot be read is not overwritten.
+    if (fFilePath.empty()) {
+        return OperationResult::FailedWith(kAccessFailed);
+    }
+    StoreLock lock(fFilePath);
+    if (!lock.IsHeld()) {
+        return OperationResult::FailedWith(kSaveFailed);
+    }
     Contents contents;
-    if (fFilePath.empty() || Load(fFilePath, contents) != kLoaded) {
+    if (!Read(contents)) {
         return OperationResult::FailedWith(kAccessFailed);
     }
     int written = 0;
@@ -565,7 +671,7 @@ OperationResult LinuxPreferenceStore::SetPreferences(const char* categoryName,
             ++written;
         }
     }
-    if (!Save(fFilePath, GetTemporaryPath(), contents)) {
+    if (!Save(fFilePath, GetTemporaryPrefix(), contents)) {
         return OperationResult::FailedWith(kSaveFailed);
     }
     if (written < collection.GetCount()) {
@@ -582,8 +688,15 @@ OperationResult LinuxPreferenceStore::DeletePreferences(const char* categoryName
     if (!keyNames || keyNameCount == 0) {
         return OperationResult::FailedWith(kNoKeys);
     }
+    if (fFilePath.empty()) {
+        return OperationResult::FailedWith(kAccessFailed);
+    }
+    StoreLock lock(fFilePath);
+    if (!lock.IsHeld()) {
+        return OperationResult::FailedWith(kDeleteFailed);
+    }
     Contents contents;
-    if (fFilePath.empty() || Load(fFilePath, contents) != kLoaded) {
+    if (!Read(contents)) {
         return OperationResult::FailedWith(kAccessFailed);
     }
     bool changed = false;
@@ -592,7 +705,7 @@ OperationResult LinuxPreferenceStore::DeletePreferences(const char* categoryName
             changed = true;
         }
     }
-    if (changed && !Save(fFilePath, GetTemporaryPath(), contents)) {
+    if (changed && !Save(fFilePath, GetTemporaryPrefix(), contents)) {
         return OperationResult::FailedWith(kDeleteFailed);
     }
     return OperationResult::kSucceeded;

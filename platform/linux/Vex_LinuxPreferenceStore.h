@@ -1,7 +1,10 @@
 // The application's preferences in one file under its application-support
-// directory. Every write replaces the file atomically (temporary file, fsync,
-// rename, fsync of the directory), so an interrupted write leaves the
-// preferences saved before it intact.
+// directory. Every write replaces the file atomically (a new temporary file,
+// fsync, rename, fsync of the directory), so an interrupted write leaves the
+// preferences saved before it intact. Writes and deletions hold an advisory
+// lock (flock on "<file>.lock") from reading the file to replacing it, so
+// processes sharing the data folder lose none of each other's preferences.
+// Lines that cannot be read are kept, and reported once in a warning.
 #ifndef Vex_LinuxPreferenceStore_H
 #define Vex_LinuxPreferenceStore_H
 
@@ -10,6 +13,7 @@
 #include "Vex_Preference.h"
 
 #include <string>
+#include <vector>
 
 namespace Vex {
 
@@ -24,8 +28,10 @@ public:
     explicit LinuxPreferenceStore(const std::string& filePath);
 
     const std::string& GetFilePath() const { return fFilePath; }
-    // The file the next write is staged in before it replaces the store file.
-    std::string GetTemporaryPath() const;
+    // Writes are staged in a new file named this prefix and six characters
+    // before it replaces the store file; leftovers of interrupted writes are
+    // removed by the next write.
+    std::string GetTemporaryPrefix() const;
 
     PreferenceReadResult GetPreference(const char* categoryName, const char* keyName) const;
     OperationResult SetPreferences(const char* categoryName, const PreferenceCollection& collection) const;
@@ -36,8 +42,15 @@ public:
     // the store file is not touched). A negative value turns it off.
     static void SimulateCrashDuringNextWrite(long bytesWritten);
 
+    struct Contents;
+
 private:
+    bool Read(Contents& contents) const;
+    void NoteDamage(const std::vector<size_t>& lines) const;
+
     std::string fFilePath;
+    // The damaged lines last reported.
+    mutable std::string fReportedDamage;
 };
 
 } // namespace Vex

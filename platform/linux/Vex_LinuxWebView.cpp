@@ -2,6 +2,7 @@
 
 #include "Vex_Display.h"
 #include "Vex_ExternalEvents.h"
+#include "Vex_FileUtils.h"
 #include "Vex_LuaLibSystem.h"
 #include "Vex_LuaPlatformObjectProxyVTable.h"
 #include "Vex_LuaProxy.h"
@@ -39,6 +40,41 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
 bool IsFileURL(const std::string& url)
 {
     return url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The local path of a "file:" URL (without host, query or fragment, escapes
+// decoded); empty when it names none.
+std::string FileURLPath(const std::string& url)
+{
+    std::string rest = url.substr(5);
+    if (rest.compare(0, 2, "//") == 0) {
+        const size_t slash = rest.find('/', 2);
+        if (slash == std::string::npos || (slash > 2 && rest.compare(2, slash - 2, "localhost") != 0)) {
+            return std::string();
+        }
+        rest = rest.substr(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const int high = i + 2 < rest.size() && rest[i] == '%' ? HexValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(rest[i + 2]) : -1;
+        if (low >= 0) {
+            path += (char)(high * 16 + low);
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return path.empty() || path[0] != '/' || path.find('\0') != std::string::npos ? std::string() : path;
 }
 
 // A rectangle of content units as whole pixels of the game's window.
@@ -91,8 +127,19 @@ bool LinuxWebView::IsReadable(const std::string& url, const std::string& base)
     }
     // No way out of the directory through "..".
     const std::string rest = WithoutFragment(url.substr(base.size()));
-    return rest.find("..") == std::string::npos && rest.find("%2e%2e") == std::string::npos &&
-           rest.find("%2E%2E") == std::string::npos;
+    if (rest.find("..") != std::string::npos || rest.find("%2e%2e") != std::string::npos ||
+        rest.find("%2E%2E") != std::string::npos) {
+        return false;
+    }
+    // Nor through a link inside it to a file or folder elsewhere (the base
+    // itself is readable: a document loaded with it as its URL).
+    const std::string path = FileURLPath(url);
+    const std::string root = FileURLPath(base);
+    if (path.empty() || root.empty()) {
+        return false;
+    }
+    const std::string real = Vex_RealPath(path.c_str());
+    return Vex_IsInsideDirectories(path.c_str(), {root}) || (!real.empty() && real == Vex_RealPath(root.c_str()));
 }
 
 // ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "Vex_DisplayObject.h"
 #include "Vex_Lua.h"
 #include "Vex_LuaDisplayProxyVTable.h"
+#include "Vex_LuaHelpers.h"
 #include "Vex_LuaLibDisplay.h"
 #include "Vex_LuaLibDisplayImages.h"
 #include "Vex_LuaLibSystem.h"
@@ -249,6 +250,10 @@ int Save(lua_State* L)
     String path;
     if (LuaLibSystem::IsContainedFileName(filename)) {
         platform.PathForFile(filename, directory, MPlatform::kDefaultPathFlags, path);
+        // Nor through a link to a file or folder elsewhere.
+        if (path.GetString() && !Lua::IsInsideGameDirectories(platform, path.GetString())) {
+            path.Set(nullptr);
+        }
     }
     if (!path.GetString()) {
         TavrinLuaWarning(L, "display.save() cannot save to \"%s\": the name must stay inside its base directory\n",

@@ -1,6 +1,7 @@
 #include "Vex_NetworkLibrary.h"
 
 #include "Vex_Console.h"
+#include "Vex_FileUtils.h"
 #include "Vex_Lua.h"
 #include "Vex_NetworkCharset.h"
 #include "Vex_NetworkReachability.h"
@@ -22,6 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+
+#include <string>
+#include <vector>
 
 namespace Vex {
 int luaload_network(lua_State* L);
@@ -113,15 +117,13 @@ std::string RealPath(const std::string& path)
     return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-// True when the real path of path lies inside one of the game's directories.
+// True when the real path of path lies inside one of the game's directories
+// (a path not made yet: its folder's real path).
 bool IsInsideGameDirectories(lua_State* L, const std::string& path)
 {
-    const std::string real = RealPath(path);
-    if (real.empty()) {
-        return false;
-    }
     static const char* const kDirectories[] = {"ResourceDirectory", "DocumentsDirectory", "TemporaryDirectory",
                                                "CachesDirectory", "ApplicationSupportDirectory"};
+    std::vector<std::string> roots;
     for (const char* name : kDirectories) {
         void* directory = SystemDirectory(L, name);
         if (!directory) {
@@ -132,17 +134,12 @@ bool IsInsideGameDirectories(lua_State* L, const std::string& path)
         lua_getfield(L, -1, "pathForFile");
         lua_pushnil(L);
         lua_pushlightuserdata(L, directory);
-        std::string root;
         if (lua_isfunction(L, -3) && TavrinLuaDoCall(L, 2, 1) == 0 && lua_type(L, -1) == LUA_TSTRING) {
-            root = RealPath(lua_tostring(L, -1));
+            roots.push_back(lua_tostring(L, -1));
         }
         lua_settop(L, top);
-        if (!root.empty() && real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
-            real[root.size()] == '/') {
-            return true;
-        }
     }
-    return false;
+    return Vex_IsInsideDirectories(path.c_str(), roots);
 }
 
 std::string FileURLPath(const std::string& url)
@@ -264,6 +261,12 @@ void ParseBody(lua_State* L, int t, NetworkRequestParameters* p)
             bool isResource = false;
             if (PathForFile(L, spec.filename, spec.baseDirectory, spec.fullPath, isResource)) {
                 spec.isResourceFile = isResource;
+                // A name that is a link to a file elsewhere is not sent.
+                if (!IsInsideGameDirectories(L, spec.fullPath)) {
+                    ParameterFailure(L, p, "body file '%s' is not inside the game's directories",
+                                     spec.filename.c_str());
+                    spec.fullPath.clear();
+                }
             } else if (StartsWith(spec.filename, "file:///")) {
                 // Only a file inside the game's own directories may be sent.
                 const std::string path = FileURLPath(spec.filename);
@@ -328,6 +331,9 @@ void ParseResponse(lua_State* L, int t, NetworkRequestParameters* p)
     } else if (isResource) {
         ParameterFailure(L, p, "response file '%s' cannot be written to system.ResourceDirectory",
                          spec.filename.c_str());
+    } else if (!IsInsideGameDirectories(L, spec.fullPath)) {
+        // A name (or a folder of it) that is a link to elsewhere is not written through.
+        ParameterFailure(L, p, "response file '%s' is not inside the game's directories", spec.filename.c_str());
     } else {
         spec.isResourceFile = false;
         p->fHasResponseFile = true;

@@ -73,6 +73,6 @@ TEST_P(NetworkGameTest, PrintsWhatItExpects)
     EXPECT_TRUE(FilesStartingWith(documents, "download-").empty()) << documents;
 }
 
-INSTANTIATE_TEST_SUITE_P(NetworkGames, NetworkGameTest, ::testing::Values("network_events", "network_responses", "network_files", "network_cancel", "network_tls", "network_tls_untrusted", "network_arguments", "network_status", "network_redirects"));
+INSTANTIATE_TEST_SUITE_P(NetworkGames, NetworkGameTest, ::testing::Values("network_events", "network_responses", "network_files", "network_cancel", "network_tls", "network_tls_untrusted", "network_arguments", "network_status", "network_redirects", "network_symlinks"));
 
 } // namespace

@@ -1,4 +1,5 @@
 // The Linux preference store: one file per application, replaced atomically.
+#include "Vex_FileUtils.h"
 #include "Vex_LinuxPreferenceStore.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,10 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Vex::LinuxPreferenceStore;
@@ -48,6 +51,20 @@ struct PreferenceStoreTest : ::testing::Test {
     static bool Exists(const std::string& file) {
         struct stat info;
         return ::stat(file.c_str(), &info) == 0;
+    }
+
+    // The temporary files beside the store (interrupted writes leave them).
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> found;
+        const std::string prefix = LinuxPreferenceStore(path).GetTemporaryPrefix();
+        const std::string folder = prefix.substr(0, prefix.find_last_of('/'));
+        const std::string name = prefix.substr(folder.size() + 1);
+        for (const std::string& file : Vex_ListDirectory(folder.c_str())) {
+            if (file.compare(folder.size() + 1, name.size(), name) == 0) {
+                found.push_back(file);
+            }
+        }
+        return found;
     }
 
     // Reads key with a new store object, as a restarted program would.
@@ -116,7 +133,7 @@ TEST_F(PreferenceStoreTest, EveryTypeSurvivesARestart) {
     ASSERT_TRUE(d.HasSucceeded());
     EXPECT_EQ(0.1, d.GetValue().ToDouble().GetValue());
 
-    EXPECT_FALSE(Exists(LinuxPreferenceStore(path).GetTemporaryPath())) << "no temporary file after a write";
+    EXPECT_TRUE(Temporaries().empty()) << "no temporary file after a write";
 }
 
 TEST_F(PreferenceStoreTest, WritesMergeAndDeletesRemove) {
@@ -186,8 +203,8 @@ TEST_F(PreferenceStoreTest, CrashMidWriteLosesNothingSaved) {
     next.Add("score", PreferenceValue((int32_t)9999));
     LinuxPreferenceStore::SimulateCrashDuringNextWrite(10);
     EXPECT_STREQ("Failed to save preferences to storage.", store.SetPreferences("app", next).GetMessage());
-    const std::string temporary = store.GetTemporaryPath();
-    ASSERT_TRUE(Exists(temporary)) << "the interrupted write left its temporary file";
+    ASSERT_EQ(1u, Temporaries().size()) << "the interrupted write left its temporary file";
+    const std::string temporary = Temporaries()[0];
     EXPECT_EQ(10u, ReadFile(temporary).size());
     EXPECT_EQ(before, ReadFile(path)) << "the store file was never touched";
 
@@ -218,7 +235,7 @@ TEST_F(PreferenceStoreTest, LeftoverTemporaryFilesAreIgnored) {
     };
     for (const auto& leftover : leftovers) {
         SCOPED_TRACE(leftover.what);
-        WriteFile(store.GetTemporaryPath(), leftover.content);
+        WriteFile(store.GetTemporaryPrefix() + "Ab12cD", leftover.content);
         ExpectValue(ReadBack("level"), PreferenceValue((uint16_t)7));
         EXPECT_TRUE(ReadBack("ghost").IsNotFound());
     }
@@ -236,8 +253,18 @@ TEST_F(PreferenceStoreTest, DamagedLinesAreReportedAndKept) {
     content += "no tabs at all\n";
     WriteFile(path, content);
 
+    // One warning names the file and the line that could not be read, however
+    // often the store is read.
+    testing::internal::CaptureStderr();
     EXPECT_STREQ("Preference value was found, but it cannot be returned because it is of unsupported type: date",
-                 ReadBack("future").GetMessage());
+                 store.GetPreference("app", "future").GetMessage());
+    EXPECT_TRUE(store.GetPreference("app", "ok").HasSucceeded());
+    EXPECT_TRUE(store.GetPreference("app", "no tabs at all").IsNotFound());
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string warning = "WARNING: preferences file '" + path + "': line 5 could not be read (kept as it is)";
+    EXPECT_NE(std::string::npos, log.find(warning)) << log;
+    EXPECT_EQ(log.find("WARNING"), log.rfind("WARNING")) << log;
+
     auto broken = ReadBack("broken");
     EXPECT_TRUE(broken.HasFailed());
     EXPECT_FALSE(broken.IsNotFound());
@@ -253,6 +280,82 @@ TEST_F(PreferenceStoreTest, DamagedLinesAreReportedAndKept) {
     EXPECT_NE(std::string::npos, after.find("no tabs at all\n"));
     ExpectValue(ReadBack("ok"), PreferenceValue(true));
     ExpectValue(ReadBack("new"), PreferenceValue((int32_t)3));
+}
+
+TEST_F(PreferenceStoreTest, TwoProcessesSharingTheFolderLoseNothing) {
+    // Each process writes 300 keys of its own, one call each, at the same time.
+    const int kKeys = 300;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            LinuxPreferenceStore store(path);
+            int refused = 0;
+            for (int i = 0; i < kKeys; ++i) {
+                PreferenceCollection one;
+                const std::string key = std::string(c == 0 ? "a" : "b") + std::to_string(i);
+                one.Add(key.c_str(), PreferenceValue((int32_t)i));
+                refused += store.SetPreferences("app", one).HasSucceeded() ? 0 : 1;
+            }
+            _exit(refused > 250 ? 250 : refused);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "calls that did not return true";
+    }
+    int missing = 0;
+    for (const char* prefix : {"a", "b"}) {
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = prefix + std::to_string(i);
+            auto result = ReadBack(key.c_str());
+            if (!result.HasSucceeded() || result.GetValue().ToSignedInt32().GetValue() != i) {
+                ++missing;
+            }
+        }
+    }
+    EXPECT_EQ(0, missing) << "keys written with true but not on disk";
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(PreferenceStoreTest, LinksBesideTheStoreAreNeverFollowed) {
+    // A file outside the store's folder, linked from the names a write could use.
+    const std::string target = directory + "/target.txt";
+    struct {
+        const char* what;
+        std::string link;
+        bool written;
+    } cases[] = {
+        {"link at the old temporary name", path + ".tmp", true},
+        {"link at a temporary name", LinuxPreferenceStore(path).GetTemporaryPrefix() + "XXXXXX", true},
+        {"link at the lock file", path + ".lock", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string command = "rm -rf '" + directory + "/Library'";
+        ASSERT_EQ(0, std::system(command.c_str()));
+        ASSERT_TRUE(Vex_MakeDirectory((directory + "/Library/Application Support").c_str()));
+        WriteFile(target, "not preferences");
+        ASSERT_EQ(0, symlink(target.c_str(), c.link.c_str()));
+
+        PreferenceCollection one;
+        one.Add("score", PreferenceValue((int32_t)5));
+        EXPECT_EQ(c.written, LinuxPreferenceStore(path).SetPreferences("app", one).HasSucceeded());
+        EXPECT_EQ("not preferences", ReadFile(target)) << "the link's target was touched";
+        struct stat info;
+        if (c.written) {
+            ASSERT_EQ(0, ::lstat(path.c_str(), &info));
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << "the store is a file of its own";
+            ExpectValue(ReadBack("score"), PreferenceValue((int32_t)5));
+        } else {
+            EXPECT_NE(0, ::lstat(path.c_str(), &info)) << "nothing written without the lock";
+        }
+        ASSERT_EQ(0, ::lstat(c.link.c_str(), &info));
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is left as it is";
+    }
 }
 
 TEST_F(PreferenceStoreTest, UnreadableStoreIsNotOverwritten) {

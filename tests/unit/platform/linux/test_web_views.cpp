@@ -4,6 +4,7 @@
 #include "game_test_support.h"
 
 #include "Vex_FileUtils.h"
+#include "Vex_LinuxWebView.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +121,40 @@ TEST(WebViews, NavigationsHistoryCookiesFilesAndThePopupInAWindow)
     ASSERT_TRUE(GameTestSupport::ParseExpectation(in, expectation, error)) << error;
     SCOPED_TRACE(output);
     GameTestSupport::CheckRun(GameTestSupport::Normalize(output, game), status, 0, expectation.ForRun(1));
+}
+
+TEST(WebViews, FileReadsStayInsideTheBaseByRealPath)
+{
+    // A base folder holding a page, a link to a file outside and a link to a
+    // folder outside; what lies outside is not readable through either.
+    char pattern[] = "/tmp/psweb-XXXXXX";
+    ASSERT_NE(nullptr, Vex_MakeTempDirectory(pattern));
+    const std::string root = pattern;
+    ASSERT_TRUE(Vex_MakeDirectory((root + "/base/sub").c_str()));
+    ASSERT_TRUE(Vex_MakeDirectory((root + "/outside").c_str()));
+    for (const char* file : {"/base/page.html", "/base/sub/inner.html", "/outside/secret.html"}) {
+        ASSERT_TRUE(Vex_WriteFile((root + file).c_str(), "x", 1));
+    }
+    ASSERT_EQ(0, symlink((root + "/outside/secret.html").c_str(), (root + "/base/link.html").c_str()));
+    ASSERT_EQ(0, symlink((root + "/outside").c_str(), (root + "/base/linkdir").c_str()));
+    const std::string base = "file://" + root + "/base/";
+    const struct {
+        std::string url;
+        bool readable;
+    } cases[] = {
+        {base, true},
+        {base + "page.html", true},
+        {base + "sub/inner.html#top", true},
+        {base + "new.html", true},  // not made yet: its folder is inside
+        {"https://example.com/", true},
+        {base + "link.html", false},
+        {base + "linkdir/secret.html", false},
+        {base + "lin%6B.html", false},
+        {base + "../outside/secret.html", false},
+        {"file://" + root + "/outside/secret.html", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.readable, Vex::LinuxWebView::IsReadable(c.url, base)) << c.url;
+    }
+    Vex_DeleteDirectory(root.c_str());
 }
