@@ -150,11 +150,13 @@ def main():
         shutil.copytree(docs_dir, copy)
         for root, _, files in os.walk(copy):
             for name in files:
+                if not name.endswith(".md"):
+                    continue
                 path = os.path.join(root, name)
                 with open(path, encoding="utf-8") as f:
                     text = f.read()
                 with open(path, "w", encoding="utf-8") as f:
-                    f.write(text.replace("display.newRect", "display.newRectangle"))
+                    f.write(text.replace("display.newRect", "display.removedName"))
         removed = check(playshell, source_dir, work_dir, copy)
         if not any("undocumented: display.newRect " in p for p in removed):
             print("self-test: removing display.newRect from the docs was not noticed")
