@@ -129,7 +129,9 @@ int CheckConfigContent(lua_State* L, int index)
             check.Names(k, value, kYAlignNames, "using \"center\"");
         } else if (key == "fps") {
             if (lua_type(L, value) != LUA_TNUMBER || (lua_tonumber(L, value) != 30 && lua_tonumber(L, value) != 60)) {
-                check.Warn(key, value, "accepted are 30 and 60", "using 30");
+                // The same reading as the runtime's: whatever converts to the whole number 60 gives 60.
+                const bool sixty = lua_tointeger(L, value) == 60;
+                check.Warn(key, value, "accepted are 30 and 60", sixty ? "using 60" : "using 30");
             }
         } else if (key == "imageSuffix") {
             bool ok = lua_istable(L, value);

@@ -199,6 +199,9 @@ TEST(HeadlessRuns, ConfigMistakesGetOneWarningEachAndTheirFallback)
         {"an fps of 50 is 30", "width = 320, height = 480, scale = 'letterbox', fps = 50",
          {"WARNING: config.lua: application.content.fps = 50: accepted are 30 and 60; using 30"},
          {"T: fps 30 scale 1 1 origin -160"}},
+        {"an fps read as 60 says so", "width = 320, height = 480, scale = 'letterbox', fps = '60'",
+         {"WARNING: config.lua: application.content.fps = \"60\": accepted are 30 and 60; using 60"},
+         {"T: fps 60 scale 1 1 origin -160"}},
         {"unknown keys and values of the wrong type",
          "width = 320, height = '480', scale = 'letterbox', colour = 'red', exitOnError = 'yes', xAlign = 'middle'",
          {"WARNING: config.lua: application.content.colour = \"red\": unknown key (accepted are width, height, "
