@@ -266,15 +266,18 @@ end
 
 -- Before the view of sceneName comes in: stops the old view's frame
 -- listeners, sends the current scene "hide will" and returns the old view
--- when it has something to animate out.
+-- when it has something to animate out, and the children whose frame
+-- listeners were stopped.
 function composer._saveSceneAndHide(oldView, sceneName)
 	if oldView == nil or oldView.contentBounds == nil then
 		return nil
 	end
+	local stopped = {}
 	for i = oldView.numChildren or 0, 1, -1 do
 		local child = oldView[i]
 		if child and child.enterFrame ~= nil then
 			_G.Runtime:removeEventListener("enterFrame", child)
+			stopped[#stopped + 1] = child
 		end
 	end
 	local current = composer.loadedScenes[composer._currentModule]
@@ -284,36 +287,54 @@ function composer._saveSceneAndHide(oldView, sceneName)
 	composer._currentModule = sceneName
 	if (oldView.numChildren or 0) > 0 then
 		composer.stage:insert(oldView)
-		return oldView
+		return oldView, stopped
 	end
-	return nil
+	return nil, stopped
+end
+
+-------------------------------------------------------------------------------
+-- The running scene change. At most one runs: a new gotoScene first finishes
+-- the running one at once (every scene gets its "did" phases), and removing
+-- the incoming scene abandons it (the outgoing scene is current again).
+
+local running -- { scene = incoming scene, outScene =, finish = f(), abandon = f() }
+
+function composer._finishChange()
+	local guard = 0
+	while running and guard < 100 do
+		guard = guard + 1
+		running.finish()
+	end
+end
+
+local function cancelTweens(change)
+	for handle in pairs(change.tweens) do
+		_G.transition.cancel(handle)
+	end
+	change.tweens = {}
 end
 
 -- The incoming half of a scene change.
-function composer._nextTransition(oldView, scene, sceneName, effect, time, params)
+function composer._nextTransition(oldView, scene, sceneName, effect, time, params, change)
+	change = change or { tweens = {} }
+	change.shown = true
 	scene:dispatchEvent({ name = "show", phase = "will", params = params })
 	if oldView and effect.hideOnOut then
 		oldView.isVisible = false
 	end
 	local view = scene.view
+	if view == nil then
+		return
+	end
 	view.isVisible = true
 	local tweenParams = endParams(effect.to, time)
 	tweenParams.onComplete = function()
-		releaseTouches()
-		if oldView then
-			oldView.isVisible = false
-		end
-		local previous = composer.loadedScenes[composer._previousScene]
-		if previous and not rawequal(previous, scene) then
-			previous:dispatchEvent({ name = "hide", phase = "did" })
-		end
-		composer._addToSceneHistory(sceneName)
-		scene:dispatchEvent({ name = "show", phase = "did", params = params })
-		if composer.recycleOnSceneChange then
-			composer.removeHidden()
-		end
+		change.finish(true)
 	end
-	_G.transition.to(view, tweenParams)
+	local handle = _G.transition.to(view, tweenParams)
+	if handle then
+		change.tweens[handle] = true
+	end
 end
 
 local function dotSyntaxWarning(name)
@@ -349,16 +370,69 @@ local function reshowScene(sceneName, params, recreate)
 			scene:dispatchEvent({ name = "show", phase = "did", params = params })
 		end,
 	}
-	local step = 0
+	local step, pending, now = 0, nil, false
+	local change = { scene = scene, tweens = {} }
 	local function nextStep()
+		pending = nil
 		step = step + 1
 		steps[step]()
-		if step < #steps then
-			_G.timer.performWithDelay(1, nextStep, 1)
+		if step >= #steps then
+			if rawequal(running, change) then
+				running = nil
+			end
+		elseif not now then
+			pending = _G.timer.performWithDelay(1, nextStep, 1)
 		end
 	end
+	-- Finished at once: the remaining steps now.
+	function change.finish()
+		now = true
+		if pending then
+			_G.timer.cancel(pending)
+			pending = nil
+		end
+		while rawequal(running, change) and step < #steps do
+			nextStep()
+		end
+	end
+	-- The scene was removed: nothing more to show.
+	function change.abandon()
+		if pending then
+			_G.timer.cancel(pending)
+		end
+		running = nil
+		return function() end
+	end
+	running = change
 	scene:dispatchEvent({ name = "hide", phase = "will" })
-	_G.timer.performWithDelay(1, nextStep, 1)
+	pending = _G.timer.performWithDelay(1, nextStep, 1)
+end
+
+-- Puts back the scene that was current before a change that failed or was
+-- abandoned: current again, its view in place and shown, its frame listeners
+-- running, and (after its "hide will") "show will" and "show did". Returns
+-- the function that sends those two events.
+local function restoreScene(saved)
+	releaseTouches()
+	composer._currentModule, composer._previousScene = saved.module, saved.previous
+	composer._currentScene = saved.view
+	local view = saved.view
+	if view and view.contentBounds ~= nil then
+		setStart(view, nil)
+		view.isVisible = true
+		for _, child in ipairs(saved.stopped or {}) do
+			if child.enterFrame ~= nil then
+				_G.Runtime:addEventListener("enterFrame", child)
+			end
+		end
+	end
+	local scene = saved.hidden and composer.loadedScenes[saved.module]
+	return function()
+		if scene and scene.view and rawequal(composer._currentScene, scene.view) then
+			scene:dispatchEvent({ name = "show", phase = "will" })
+			scene:dispatchEvent({ name = "show", phase = "did" })
+		end
+	end
 end
 
 function composer.gotoScene(...)
@@ -382,7 +456,13 @@ function composer.gotoScene(...)
 		effectName, time = "crossFade", 0
 	end
 
+	-- A change already on its way to this scene goes on; any other finishes
+	-- now, and this one starts from where it ended.
+	if running and rawequal(running.scene, composer.loadedScenes[sceneName]) and running.sceneName == sceneName then
+		return
+	end
 	if sceneName == composer._currentModule and composer._currentScene ~= nil then
+		composer._finishChange()
 		reshowScene(sceneName, params, recreate)
 		return
 	end
@@ -396,19 +476,37 @@ function composer.gotoScene(...)
 	if scene.view == nil and sceneFile(scene) then
 		scene:_checkFile(sceneFile(scene))
 	end
+	if running then
+		-- Finishing may recycle the scene: required again then.
+		composer._finishChange()
+		scene = requireScene(sceneName)
+	end
 
 	composer.hideOverlay()
+	local saved = { module = composer._currentModule, previous = composer._previousScene,
+		view = composer._currentScene, hidden = composer._currentModule ~= nil }
+	local outScene = composer.loadedScenes[composer._currentModule]
 	if composer._currentModule ~= nil then
 		composer._previousScene = composer._currentModule
 	else
 		composer._currentModule = sceneName
 	end
-	local oldView = composer._saveSceneAndHide(composer._currentScene, sceneName)
+	local oldView, stopped = composer._saveSceneAndHide(composer._currentScene, sceneName)
+	saved.stopped = stopped
 	composer._currentModule = sceneName
 	local overlay = composer._createTouchOverlay()
 
+	-- A "create" that raises leaves the scene that was current in place.
 	if scene.view == nil then
-		createView(scene, params)
+		local ok, message = pcall(createView, scene, params)
+		if not ok then
+			if scene.view then
+				display.remove(scene.view)
+				scene.view = nil
+			end
+			restoreScene(saved)()
+			error(message, 0)
+		end
 	end
 	local view = scene.view
 	composer._currentScene = view
@@ -421,8 +519,51 @@ function composer.gotoScene(...)
 	view.isVisible = false
 	setStart(view, effect.to)
 
+	local change = { scene = scene, sceneName = sceneName, outScene = outScene, tweens = {} }
+	-- ended: the incoming view arrived (the outgoing one may still move for
+	-- a moment); otherwise both stop where they end.
+	function change.finish(ended)
+		if not rawequal(running, change) then
+			return
+		end
+		running = nil
+		if not ended then
+			cancelTweens(change)
+		end
+		if not change.shown then
+			change.shown = true
+			scene:dispatchEvent({ name = "show", phase = "will", params = params })
+		end
+		releaseTouches()
+		if oldView and oldView.contentBounds ~= nil then
+			oldView.isVisible = false
+		end
+		if scene.view and not ended then
+			setStart(scene.view, nil)
+			scene.view.isVisible = true
+		end
+		local previous = change.outScene
+		if previous and not rawequal(previous, scene) then
+			previous:dispatchEvent({ name = "hide", phase = "did" })
+		end
+		composer._addToSceneHistory(sceneName)
+		scene:dispatchEvent({ name = "show", phase = "did", params = params })
+		if composer.recycleOnSceneChange then
+			composer.removeHidden()
+		end
+	end
+	function change.abandon()
+		running = nil
+		cancelTweens(change)
+		if oldView and oldView.contentBounds ~= nil then
+			oldView.isVisible = true
+		end
+		return restoreScene(saved)
+	end
+	running = change
+
 	local function incoming()
-		composer._nextTransition(oldView, scene, sceneName, effect, time, params)
+		composer._nextTransition(oldView, scene, sceneName, effect, time, params, change)
 	end
 	if oldView then
 		local tweenParams = endParams(effect.from, time or 500)
@@ -431,7 +572,10 @@ function composer.gotoScene(...)
 		if not effect.concurrent then
 			tweenParams.onComplete = incoming
 		end
-		_G.transition.to(oldView, tweenParams)
+		local handle = _G.transition.to(oldView, tweenParams)
+		if handle then
+			change.tweens[handle] = true
+		end
 		if effect.concurrent then
 			incoming()
 		end
@@ -564,6 +708,11 @@ end
 
 function composer.removeScene(sceneName, recycle)
 	local scene = composer.loadedScenes[sceneName]
+	-- The scene a change is bringing in: the change is abandoned.
+	local resume
+	if scene and running and rawequal(running.scene, scene) then
+		resume = running.abandon()
+	end
 	if scene == nil then
 		debugPrint(tostring(sceneName) .. "'s was not removed because it does not exist. Use composer.loadScene() or "
 			.. "composer.gotoScene().")
@@ -584,6 +733,9 @@ function composer.removeScene(sceneName, recycle)
 		if sceneName ~= nil then
 			package.loaded[sceneName] = nil
 		end
+	end
+	if resume then
+		resume()
 	end
 end
 

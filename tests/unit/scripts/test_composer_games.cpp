@@ -18,7 +18,7 @@ TEST_P(ComposerGame, PrintsWhatItExpects)
 
 const char* const kGames[] = {
     "composer_events", "composer_effects", "composer_manage", "composer_touch",
-    "composer_faults", "composer_debug", "composer_scenefile", "composer_scene_drag",
+    "composer_faults", "composer_debug", "composer_scenefile", "composer_scene_drag", "composer_overlap",
 };
 
 INSTANTIATE_TEST_SUITE_P(ComposerGames, ComposerGame, ::testing::ValuesIn(kGames),

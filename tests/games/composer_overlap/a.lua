@@ -1,0 +1,1 @@
+return require("tapscene")("a", 160, 240, 320, 480)

@@ -1,0 +1,1 @@
+return require("tapscene")("b", 160, 240, 320, 480)
