@@ -122,6 +122,10 @@ function timer.performWithDelay(delay, listener, iterationsOrTag, tag)
 		error("timer.performWithDelay(): delay must be a number (got " .. type(delay) .. ")", 2)
 	end
 	delay = tonumber(delay)
+	if delay ~= delay or delay == math.huge or delay == -math.huge then
+		error("timer.performWithDelay(): delay must be a finite number (got "
+			.. (delay ~= delay and "nan" or tostring(delay)) .. ")", 2)
+	end
 	local due = getTimer() + delay
 	local record = { _listener = listener, _time = due }
 	if iterations then

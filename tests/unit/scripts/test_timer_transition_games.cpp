@@ -17,7 +17,7 @@ TEST_P(TimerTransitionGame, PrintsWhatItExpects)
 }
 
 const char* const kGames[] = {
-    "timer_schedule", "timer_control", "timer_fault_error", "timer_fault_pending",
+    "timer_schedule", "timer_control", "timer_fault_delays", "timer_fault_error", "timer_fault_pending",
     "timer_fault_own_pause", "timer_fault_cancel_paused", "timer_cancel_release", "easing_values",
     "transition_tween", "transition_control", "transition_suspend", "transition_sequence", "transition_errors",
 };
