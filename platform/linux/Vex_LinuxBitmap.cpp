@@ -605,6 +605,7 @@ LinuxFileBitmap::LinuxFileBitmap(const char* path, bool isMask, int screenWidth,
       fMaxTextureSize(maxTextureSize),
       fScale(-1.0f),
       fOrientationCode(kUpright),
+      fMirror(kNoMirror),
       fProperties(kPropertyPassThrough),
       fIsMask(isMask),
       fIsJpeg(false),
@@ -625,6 +626,7 @@ LinuxFileBitmap::LinuxFileBitmap(const char* path, bool isMask, int screenWidth,
         if (ReadJpegHeader(file, w, h, exif, wholeBytes)) {
             fIsJpeg = true;
             fOrientationCode = (U8)OrientationCodeForExif(exif);
+            fMirror = (U8)MirrorForExif(exif);
         } else {
             w = h = 0;
         }
@@ -664,6 +666,35 @@ int LinuxFileBitmap::OrientationCodeForExif(int exif)
     case 7:
     case 8: return kQuarterCounterClockwise;
     default: return kUpright;
+    }
+}
+
+LinuxFileBitmap::Mirror LinuxFileBitmap::MirrorForExif(int exif)
+{
+    switch (exif) {
+    case 2:
+    case 4: return kMirrorColumns;
+    case 5:
+    case 7: return kMirrorRows;
+    default: return kNoMirror;
+    }
+}
+
+// Flips w x h pixels of bpp bytes in place, left to right or top to bottom.
+static void MirrorPixels(U8* pixels, U32 w, U32 h, U32 bpp, LinuxFileBitmap::Mirror mirror)
+{
+    if (mirror == LinuxFileBitmap::kMirrorColumns) {
+        for (U32 y = 0; y < h; ++y) {
+            U8* row = pixels + (size_t)y * w * bpp;
+            for (U32 x = 0; x < w / 2; ++x) {
+                std::swap_ranges(row + (size_t)x * bpp, row + (size_t)(x + 1) * bpp, row + (size_t)(w - 1 - x) * bpp);
+            }
+        }
+    } else if (mirror == LinuxFileBitmap::kMirrorRows) {
+        const size_t stride = (size_t)w * bpp;
+        for (U32 y = 0; y < h / 2; ++y) {
+            std::swap_ranges(pixels + y * stride, pixels + (y + 1) * stride, pixels + (size_t)(h - 1 - y) * stride);
+        }
     }
 }
 
@@ -876,6 +907,7 @@ const void* LinuxFileBitmap::Bits(Vex_Allocator*) const
     if (!pixels) {
         return nullptr;
     }
+    MirrorPixels(pixels, w, h, 4, (Mirror)fMirror);
     if (IsProperty(kIsBitsAutoRotated) && OrientationAngle() != 0) {
         U8* turned = LinuxRotatePixels(pixels, w, h, 4, OrientationAngle());
         free(pixels);

@@ -19,6 +19,10 @@ public:
     // Orientation codes: 1 upright, 3 upside down, 0 and 2 the quarter turns
     // (0: EXIF 5 and 6, turned clockwise to be upright; 2: EXIF 7 and 8).
     enum { kQuarterClockwise = 0, kUpright = 1, kQuarterCounterClockwise = 2, kUpsideDown = 3 };
+    // The mirrored EXIF orientations have their stored pixels flipped when
+    // decoded, which leaves the turn of their orientation code: 2 and 4 left
+    // to right, 5 and 7 top to bottom.
+    enum Mirror { kNoMirror = 0, kMirrorColumns = 1, kMirrorRows = 2 };
 
     // screenWidth and screenHeight are the screen's pixel size (0: none);
     // maxTextureSize 0 asks the renderer. A file that cannot be decoded
@@ -60,6 +64,7 @@ public:
     // EXIF orientation (1..8) read from an APP1 payload, 0 when there is none.
     static int ReadExifOrientation(const U8* data, size_t size);
     static int OrientationCodeForExif(int exif);
+    static Mirror MirrorForExif(int exif);
 
 private:
     void CalculateScale();
@@ -80,6 +85,7 @@ private:
     int fMaxTextureSize;
     float fScale;
     U8 fOrientationCode;
+    U8 fMirror;
     U8 fProperties;
     bool fIsMask;
     bool fIsJpeg;

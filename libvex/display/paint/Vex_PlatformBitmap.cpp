@@ -76,12 +76,7 @@ int PlatformBitmap::DegreesToUpright() const
     if (IsProperty(kIsBitsAutoRotated)) {
         return 0;
     }
-    switch (GetOrientation()) {
-    case kLeft: return -90;
-    case kDown: return -180;
-    case kRight: return 90;
-    default: return 0;
-    }
+    return RelativeAngle(GetOrientation(), kUp);
 }
 
 int PlatformBitmap::RelativeAngle(int from, int to)

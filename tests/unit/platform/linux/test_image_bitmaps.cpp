@@ -2,6 +2,7 @@
 // bitmaps decoded with libpng and libjpeg (premultiplied pixels, masks as
 // luminance, EXIF orientation, the downscale rule) and saved as PNG or JPEG.
 #include "Vex_FileUtils.h"
+#include "game_test_support.h"
 #include "Vex_LinuxBitmap.h"
 #include "Vex_LinuxPlatform.h"
 #include "Vex_PlatformBitmap.h"
@@ -47,8 +48,10 @@ BufferBitmap* MakeRGBA(U32 w, U32 h, F pixel)
     return b;
 }
 
-// A JPEG of solid quadrants (w x h) with an EXIF orientation tag (0: none).
-void WriteJpeg(const std::string& path, U32 w, U32 h, int exif)
+// A w x h JPEG whose pixel (x, y) is colour(x, y) (r, g, b), with an EXIF
+// orientation tag (0: none).
+template <typename F>
+void WriteJpegOf(const std::string& path, U32 w, U32 h, int exif, F colour)
 {
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, file);
@@ -74,16 +77,7 @@ void WriteJpeg(const std::string& path, U32 w, U32 h, int exif)
     while (info.next_scanline < h) {
         const U32 y = info.next_scanline;
         for (U32 x = 0; x < w; ++x) {
-            // Left half red, right half blue; the top row band green.
-            U8 r = x < w / 2 ? 255 : 0, g = 0, b = x < w / 2 ? 0 : 255;
-            if (y < h / 4) {
-                r = 0;
-                g = 255;
-                b = 0;
-            }
-            row[3 * x] = r;
-            row[3 * x + 1] = g;
-            row[3 * x + 2] = b;
+            colour(x, y, &row[3 * x]);
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
@@ -91,6 +85,22 @@ void WriteJpeg(const std::string& path, U32 w, U32 h, int exif)
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     fclose(file);
+}
+
+// A JPEG of solid quadrants (w x h) with an EXIF orientation tag (0: none).
+void WriteJpeg(const std::string& path, U32 w, U32 h, int exif)
+{
+    WriteJpegOf(path, w, h, exif, [w, h](U32 x, U32 y, U8* rgb) {
+        // Left half red, right half blue; the top row band green.
+        rgb[0] = x < w / 2 ? 255 : 0;
+        rgb[1] = 0;
+        rgb[2] = x < w / 2 ? 0 : 255;
+        if (y < h / 4) {
+            rgb[0] = 0;
+            rgb[1] = 255;
+            rgb[2] = 0;
+        }
+    });
 }
 
 bool Near(const U8* p, int r, int g, int b, int tolerance = 24)
@@ -228,6 +238,39 @@ TEST(ImageBitmaps, JpegExifOrientationTurnsPixelsUprightOnRequest)
     WriteJpeg(plain, 16, 8, 0);
     LinuxFileBitmap upright(plain.c_str(), false, 0, 0, 4096);
     EXPECT_EQ(LinuxFileBitmap::kUpright, upright.GetOrientation());
+}
+
+// The same 64 x 32 picture of four coloured quadrants stored as each EXIF
+// orientation asks (photo<N>.jpg, turned and mirrored): the game shows all
+// eight and every one must come out upright and unmirrored.
+TEST(ImageBitmaps, AllEightExifOrientationsShowUpright)
+{
+    const U32 W = 64, H = 32;
+    const U8 quadrants[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    GameTestSupport::GameRunOptions options;
+    options.copyTemplate = "/tmp/psexif-XXXXXX";
+    for (int exif = 1; exif <= 8; ++exif) {
+        const bool turned = exif >= 5;
+        const U32 sw = turned ? H : W, sh = turned ? W : H;
+        const std::string path = TempDir() + "/photo" + std::to_string(exif) + ".jpg";
+        WriteJpegOf(path, sw, sh, exif, [&](U32 sx, U32 sy, U8* rgb) {
+            // Where the stored pixel (sx, sy) appears once upright.
+            U32 x = sx, y = sy;
+            switch (exif) {
+            case 2: x = W - 1 - sx; break;
+            case 3: x = W - 1 - sx; y = H - 1 - sy; break;
+            case 4: y = H - 1 - sy; break;
+            case 5: x = sy; y = sx; break;
+            case 6: x = W - 1 - sy; y = sx; break;
+            case 7: x = W - 1 - sy; y = H - 1 - sx; break;
+            case 8: x = sy; y = H - 1 - sx; break;
+            default: break;
+            }
+            memcpy(rgb, quadrants[(y < H / 2 ? 0 : 2) + (x < W / 2 ? 0 : 1)], 3);
+        });
+        options.companions.push_back({path, "photo" + std::to_string(exif) + ".jpg"});
+    }
+    GameTestSupport::RunGame("images_exif", options);
 }
 
 TEST(ImageBitmaps, DownscaleRule)
