@@ -161,7 +161,8 @@ private:
 
 LinuxDevice::LinuxDevice(const MPlatform& platform, const std::string& systemRoot)
     : fPlatform(platform), fInputDevices(platform.GetAllocator()), fSystemRoot(systemRoot), fActiveMask(0), fAccelerometerFrequency(0),
-      fGyroscopeFrequency(0), fLocationAccuracy(0), fLocationThreshold(0), fOrientation(DeviceOrientation::kPortrait),
+      fGyroscopeFrequency(0), fLocationAccuracy(0), fLocationThreshold(0), fOrientation(DeviceOrientation::kUnknown),
+      fInterfaceOrientation(DeviceOrientation::kPortrait),
       fVibrationCount(0)
 {
     if (fSystemRoot.empty()) {
@@ -406,7 +407,15 @@ void LinuxDevice::SetLocationThreshold(double meters) const
 
 int LinuxDevice::GetOrientation() const
 {
-    return fOrientation;
+    if (fOrientation != DeviceOrientation::kUnknown) {
+        return fOrientation;
+    }
+    switch (fInterfaceOrientation) {
+    case DeviceOrientation::kLandscapeLeft:
+    case DeviceOrientation::kLandscapeRight:
+    case DeviceOrientation::kPortraitUpsideDown: return fInterfaceOrientation;
+    default: return DeviceOrientation::kPortrait;
+    }
 }
 
 } // namespace Vex

@@ -39,9 +39,13 @@ public:
     void SetCapabilities(const Capabilities& capabilities) { fCapabilities = capabilities; }
     const Capabilities& GetCapabilities() const { return fCapabilities; }
 
-    // The orientation the view shows (a DeviceOrientation type); returns the
-    // previous one. Types outside 1..6 are not recorded.
+    // The device's orientation (a DeviceOrientation type, from an
+    // orientation change); returns the previous one (0 when none). Types
+    // outside 1..6 are not recorded.
     int RecordOrientation(int orientation);
+    // The orientation the interface shows: GetOrientation answers it while
+    // no device orientation was recorded.
+    void SetInterfaceOrientation(int orientation) { fInterfaceOrientation = orientation; }
 
     // The last values the game asked for (0 until set).
     U32 GetAccelerometerFrequency() const { return fAccelerometerFrequency; }
@@ -97,6 +101,7 @@ private:
     mutable double fLocationAccuracy;
     mutable double fLocationThreshold;
     int fOrientation;
+    int fInterfaceOrientation;
     int fVibrationCount;
 };
 

@@ -171,6 +171,7 @@ bool LinuxView::StartGame()
     parameters.launchFlags = Runtime::kLaunchRunShell;
     ReadLaunchParameters(parameters);
     fOrientation = parameters.orientation;
+    fPlatform->GetLinuxDevice().SetInterfaceOrientation(fOrientation);
     if (fRuntime->LoadApplication(parameters) != 0) {
         Vex_Printf("ERROR: the application in %s could not be loaded", fOptions.gameDir.c_str());
         return false;
@@ -677,6 +678,7 @@ void LinuxView::ChangeOrientation(int orientation)
     const int previous = fOrientation;
     fOrientation = orientation;
     fPlatform->GetLinuxDevice().RecordOrientation(orientation);
+    fPlatform->GetLinuxDevice().SetInterfaceOrientation(orientation);
     if (previous != DeviceOrientation::kUnknown) {
         OrientationEvent event(orientation, previous);
         fRuntime->DispatchEvent(event);

@@ -152,8 +152,11 @@ TEST(LinuxDevice, EventSourcesFollowWhatTheMachineHas)
     EXPECT_FALSE(device.IsNotifying(D::kMultitouchEvent));
     EXPECT_TRUE(device.IsNotifying(D::kMouseEvent));
 
+    // No device orientation yet: the interface's (portrait unless set).
     EXPECT_EQ(1, device.GetOrientation());
-    EXPECT_EQ(1, device.RecordOrientation(6));
+    device.SetInterfaceOrientation(4);
+    EXPECT_EQ(4, device.GetOrientation());
+    EXPECT_EQ(0, device.RecordOrientation(6));
     EXPECT_EQ(6, device.RecordOrientation(9));
     EXPECT_EQ(6, device.GetOrientation()) << "types outside 1..6 are not recorded";
 }
