@@ -376,6 +376,17 @@ const char* Archive::GetName(int index) const
     return index >= 0 && index < fCount ? fIndex[index].name : nullptr;
 }
 
+bool Archive::HasResource(const char* name) const
+{
+    for (int i = 0; name && i < fCount; ++i) {
+        const char* entry = GetName(i);
+        if (entry && Vex_StringCompare(entry, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int Archive::LoadResource(lua_State* L, const char* name)
 {
     if (!fMapping) {

@@ -56,6 +56,8 @@ public:
     int GetCount() const { return fCount; }
     // Name of entry index (null outside 0..count-1).
     const char* GetName(int index) const;
+    // True when an entry has that name.
+    bool HasResource(const char* name) const;
     bool IsMapped() const { return fMapping != nullptr; }
 
 private:

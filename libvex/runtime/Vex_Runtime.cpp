@@ -220,6 +220,10 @@ int Runtime::LoadApplication(const LoadParameters& parameters)
             return 1;
         }
         fArchive = new Archive(fAllocator, archivePath.GetString());
+        if (!fArchive->HasResource("main.lu")) {
+            Vex_Printf("ERROR: %s holds no main.lu: the game cannot start", archivePath.GetString());
+            return 1;
+        }
         Archive::SetLoaderLookup(ArchiveOfState);
         Archive::SetProtectedCall(LuaContext::DoCall);
         Lua::InsertPackageLoader(L, Archive::LuaLoader, 1, fArchive);

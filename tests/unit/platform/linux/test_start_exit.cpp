@@ -2,7 +2,8 @@
 // (under Xvfb): the configuration, the main chunk, "applicationStart", the
 // frames, "applicationExit", then the Lua state's close (finalizers run, a file
 // left open is flushed), with the last frame's pixels and exit status 0, and
-// the output of the game complete when it goes through a pipe.
+// the output of the game complete when it goes through a pipe; an archive
+// without its main chunk ends with status 1.
 #include "game_test_support.h"
 #include "png_test_support.h"
 
@@ -66,6 +67,26 @@ void CheckStartAndExit(bool window)
     PngTestSupport::Image image;
     ASSERT_TRUE(PngTestSupport::ReadPng(shot, image)) << output;
     EXPECT_EQ(std::vector<int>({255, 0, 0}), image.At(32, 32));
+    Vex_DeleteDirectory(dir.c_str());
+}
+
+// A resource archive without the main chunk: the game cannot start, status 1.
+TEST(StartExit, AnArchiveWithoutMainEndsWithStatus1)
+{
+    const std::string dir = std::string(PLAYSHELL_BINARY_DIR) + "/tests/start-exit-nomain";
+    Vex_DeleteDirectory(dir.c_str());
+    ASSERT_TRUE(Vex_MakeDirectory((dir + "/game").c_str()));
+    {
+        std::ofstream chunk(dir + "/other.lu");
+        chunk << "print('T: other')\n";
+    }
+    std::string output;
+    ASSERT_EQ(0, GameTestSupport::RunProgram({QOV_PATH, "create", dir + "/game/resource.tavrin-archive",
+                                              dir + "/other.lu"}, dir, {}, output)) << output;
+    const int status = GameTestSupport::RunProgram({kPlayshell, "--headless", "--fixed-step", "--frames", "3", "--data",
+                                                    dir + "/data", dir + "/game"}, dir, {}, output);
+    EXPECT_EQ(1, status) << output;
+    EXPECT_NE(std::string::npos, output.find("resource.tavrin-archive holds no main.lu: the game cannot start")) << output;
     Vex_DeleteDirectory(dir.c_str());
 }
 
