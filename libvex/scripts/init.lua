@@ -137,7 +137,16 @@ function EventDispatcher:getOrCreateTable(name, listenerType)
 	return t
 end
 
+-- A name that cannot be a table key: an argument error at the caller's call
+-- (level 2 of the method that checks).
+local function checkEventName(name)
+	if name == nil or name ~= name then
+		error("addEventListener: event name expected (a string), got " .. (name == nil and "nil" or "nan"), 3)
+	end
+end
+
 function EventDispatcher:addEventListener(name, listener)
+	checkEventName(name)
 	listener = defaultListener(self, name, listener)
 	local t = self:getOrCreateTable(name, type(listener))
 	t[#t + 1] = listener
@@ -276,6 +285,7 @@ end
 local PhysicsDispatcher = EventDispatcher:newClass()
 
 function PhysicsDispatcher:addEventListener(name, listener)
+	checkEventName(name)
 	local result = EventDispatcher.addEventListener(self, name, listener)
 	local count = physicsCounts[name]
 	if result and count then
@@ -318,6 +328,7 @@ local eventSources = {
 local keylessPlatforms = { ios = true, tvos = true, winphone = true }
 
 function Runtime:addEventListener(name, listener)
+	checkEventName(name)
 	local first = not self:respondsToEvent(name)
 	local result = PhysicsDispatcher.addEventListener(self, name, listener)
 	if name == "key" and not isSimulator() then
@@ -430,6 +441,7 @@ local function setHasListener(object, name, flag)
 end
 
 function DisplayObject:addEventListener(name, listener)
+	checkEventName(name)
 	local first = not self:respondsToEvent(name)
 	local result = PhysicsDispatcher.addEventListener(self, name, listener)
 	if result and first then

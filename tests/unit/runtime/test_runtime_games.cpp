@@ -35,7 +35,7 @@ const GameCase kGames[] = {
     {"frame_steps_59", false}, {"suspend_resume", false}, {"exit_event", false},
     {"listener_error", false}, {"exit_on_error", false},  {"loaders", false},
     {"require_paths", false},  {"archive_modules", false}, {"archive_modules", true},
-    {"runtime_stage", false},  {"system_orientation", false},
+    {"runtime_stage", false},  {"system_orientation", false}, {"listener_names", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(RuntimeGames, GameTest, ::testing::ValuesIn(kGames),
