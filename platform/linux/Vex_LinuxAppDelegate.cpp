@@ -26,15 +26,15 @@ void ReadStrings(lua_State* L, int index, std::vector<std::string>& out)
     }
 }
 
-std::string EntryName(const std::string& name)
+// The name with every "." made "_", as plug-in entry points and frameworks are named.
+std::string Underscored(std::string name)
 {
-    std::string symbol = "TavrinAppDelegate_" + name;
-    for (char& c : symbol) {
+    for (char& c : name) {
         if (c == '.') {
             c = '_';
         }
     }
-    return symbol;
+    return name;
 }
 
 } // namespace
@@ -103,10 +103,11 @@ void LinuxAppDelegate::ReadPropertyList(lua_State* L, int index, PropertyList& l
 LinuxAppDelegate::Resolver LinuxAppDelegate::PluginResolver(const std::string& frameworksDir)
 {
     return [frameworksDir](const std::string& name) -> const TavrinAppDelegate* {
-        const std::string symbol = EntryName(name);
+        const std::string base = Underscored(name);
+        const std::string symbol = "TavrinAppDelegate_" + base;
         void* entry = dlsym(RTLD_DEFAULT, symbol.c_str());
         if (!entry && !frameworksDir.empty()) {
-            const std::string binary = frameworksDir + "/Tavrin_" + name + ".framework/Tavrin_" + name;
+            const std::string binary = frameworksDir + "/Tavrin_" + base + ".framework/Tavrin_" + base;
             // Kept loaded: the record lives as long as the process. Bound
             // now, as require binds it: a missing symbol fails the load.
             if (void* handle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {

@@ -43,7 +43,9 @@ public:
 
     // A plug-in's record by name (null when it exports none).
     using Resolver = std::function<const TavrinAppDelegate*(const std::string& name)>;
-    // The program's symbols, then <frameworksDir>/Tavrin_<name>.framework/Tavrin_<name>.
+    // TavrinAppDelegate_<name> (dots made underscores) among the program's
+    // symbols, then in <frameworksDir>/Tavrin_<name>.framework/Tavrin_<name>
+    // (the same underscored name), as plug-in entry points are found.
     static Resolver PluginResolver(const std::string& frameworksDir);
 
     // Names that resolve to nothing are skipped.

@@ -1,6 +1,7 @@
 #include "Vex_LinuxRuntimeDelegate.h"
 
 #include "Vex_BundledModules.h"
+#include "Vex_LinuxAppDelegate.h"
 #include "Vex_LuaContext.h"
 #include "Vex_MPlatform.h"
 #include "Vex_PluginLoader.h"
@@ -18,6 +19,22 @@ const lua_CFunction Vex_LinuxBuiltInPlugins[] = {luaopen_TavrinProvider_native_p
 }
 
 namespace Vex {
+
+void LinuxRuntimeDelegate::WillLoadMain(const Runtime& sender) const
+{
+    MRuntimeDelegate::WillLoadMain(sender);
+    if (fAppDelegate) {
+        fAppDelegate->Forward("willLoadMain");
+    }
+}
+
+void LinuxRuntimeDelegate::DidLoadMain(const Runtime& sender) const
+{
+    MRuntimeDelegate::DidLoadMain(sender);
+    if (fAppDelegate) {
+        fAppDelegate->Forward("didLoadMain");
+    }
+}
 
 void LinuxRuntimeDelegate::DidInitLuaLibraries(const Runtime& sender) const
 {

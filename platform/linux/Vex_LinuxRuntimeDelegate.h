@@ -7,13 +7,23 @@
 
 namespace Vex {
 
+class LinuxAppDelegate;
+
 class LinuxRuntimeDelegate : public MRuntimeDelegate {
 public:
     // appId is the application's identifier (given to games without one).
-    explicit LinuxRuntimeDelegate(const std::string& appId) : fAppId(appId), fPluginContext(nullptr) {}
+    explicit LinuxRuntimeDelegate(const std::string& appId)
+        : fAppId(appId), fPluginContext(nullptr), fAppDelegate(nullptr)
+    {
+    }
 
     // The context handed to native plug-ins (none by default).
     void SetPluginContext(void* context) { fPluginContext = context; }
+    // The plug-in delegates that hear "willLoadMain" and "didLoadMain" (none by default).
+    void SetAppDelegate(LinuxAppDelegate* delegate) { fAppDelegate = delegate; }
+
+    void WillLoadMain(const Runtime& sender) const override;
+    void DidLoadMain(const Runtime& sender) const override;
 
     // The plug-in context becomes the state's and native plug-ins join package.loaders: the program's own entry points,
     // then the game's Frameworks folder; the bundled modules are preloaded.
@@ -26,6 +36,7 @@ public:
 private:
     std::string fAppId;
     void* fPluginContext;
+    LinuxAppDelegate* fAppDelegate;
 };
 
 } // namespace Vex

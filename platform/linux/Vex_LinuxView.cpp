@@ -149,6 +149,7 @@ bool LinuxView::StartGame()
     LinuxSystemResourceManager::SharedInstance().AddObserver(fOrientationObserver, "Orientation");
     fDelegate = new LinuxRuntimeDelegate(fOptions.appId);
     fDelegate->SetPluginContext(fPlatform->GetPluginContext());
+    fDelegate->SetAppDelegate(fAppDelegate);
     fRuntime = new Runtime(*fPlatform);
     if (!fRuntime->IsValid()) {
         return false;
@@ -194,6 +195,7 @@ bool LinuxView::StartGame()
     fControllers->Start();
     FitWindowToContent();
     fRuntime->BeginRunLoop();
+    fAppDelegate->Forward("applicationDidBecomeActive");
     return true;
 }
 
@@ -245,6 +247,9 @@ void LinuxView::WindowSizeChanged()
 
 void LinuxView::StopGame()
 {
+    if (fAppDelegate && fRuntime) {
+        fAppDelegate->Forward("applicationWillTerminate");
+    }
     if (fOrientationObserver) {
         LinuxSystemResourceManager::SharedInstance().RemoveObserver(fOrientationObserver.get(), "Orientation");
         fOrientationObserver.reset();
@@ -670,8 +675,54 @@ void LinuxView::Resume()
     }
 }
 
+void LinuxView::EnterBackground()
+{
+    if (!fRuntime) {
+        return;
+    }
+    const bool active = fSuspendCount == 0;
+    Suspend();
+    if (active) {
+        fAppDelegate->Forward("applicationWillResignActive");
+        fAppDelegate->Forward("applicationDidEnterBackground");
+    }
+}
+
+void LinuxView::EnterForeground()
+{
+    if (!fRuntime || fSuspendCount <= 0) {
+        return;
+    }
+    const bool last = fSuspendCount == 1;
+    if (last) {
+        fAppDelegate->Forward("applicationWillEnterForeground");
+    }
+    Resume();
+    if (last) {
+        fAppDelegate->Forward("applicationDidBecomeActive");
+    }
+}
+
+// The interface orientation's bit in the supported-orientations mask (0 for
+// the face-up and face-down device orientations, which turn nothing).
+static int SupportedMaskBit(int orientation)
+{
+    switch (orientation) {
+    case DeviceOrientation::kPortrait: return 1 << 1;
+    case DeviceOrientation::kPortraitUpsideDown: return 1 << 2;
+    case DeviceOrientation::kLandscapeRight: return 1 << 3;
+    case DeviceOrientation::kLandscapeLeft: return 1 << 4;
+    default: return 0;
+    }
+}
+
 void LinuxView::ChangeOrientation(int orientation)
 {
+    // An interface orientation the game does not support leaves it as it is.
+    const int bit = SupportedMaskBit(orientation);
+    if (bit != 0 && fAppDelegate && (fAppDelegate->SupportedInterfaceOrientations() & bit) == 0) {
+        return;
+    }
     if (orientation == fOrientation || !SharedOrientationService().IsGenerating()) {
         return;
     }
@@ -694,15 +745,16 @@ void LinuxView::Deliver(const LinuxScriptedEvent& event)
     }
     switch (event.kind) {
     case LinuxScriptedEvent::kSuspend:
-        Suspend();
+        EnterBackground();
         break;
     case LinuxScriptedEvent::kResume:
-        Resume();
+        EnterForeground();
         break;
     case LinuxScriptedEvent::kExit:
         RequestExit();
         break;
     case LinuxScriptedEvent::kMemoryWarning: {
+        fAppDelegate->Forward("applicationDidReceiveMemoryWarning");
         MemoryWarningEvent warning;
         fRuntime->DispatchEvent(warning);
         fRuntime->Collect();
@@ -823,9 +875,9 @@ void LinuxView::HandleWindowEvent(const SDL_Event& event)
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-            Suspend();
+            EnterBackground();
         } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-            Resume();
+            EnterForeground();
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             WindowSizeChanged();
         }

@@ -128,6 +128,11 @@ private:
     // handled at once.
     void DeliverController(const LinuxScriptedEvent& event);
     void ChangeOrientation(int orientation);
+    // Suspend and Resume for the game leaving and regaining the foreground
+    // (a minimised window, "suspend" and "resume" lines): the plug-in
+    // delegates hear it when the game's state changes.
+    void EnterBackground();
+    void EnterForeground();
     // While an alert or the activity indicator shows, touches and clicks go
     // to it: a release on an alert's button answers it. True when the event
     // was taken (the game does not get it).

@@ -1,5 +1,6 @@
 // Entry points of the loader game's frameworks (one binary, copied under each
 // framework's name).
+#include "TavrinAppDelegate.h"
 #include "TavrinLua.h"
 #include "TavrinLuaLibrary.h"
 
@@ -49,9 +50,48 @@ public:
     }
 };
 
+// The application delegate test.del: prints what it hears, and takes
+// landscape left out of the supported orientations.
+void Heard(const char* what, const char* detail)
+{
+    std::printf("T: delegate %s%s%s\n", what, detail ? " " : "", detail ? detail : "");
+    std::fflush(stdout);
+}
+
+int HeardLaunch(void*, const char* url)
+{
+    Heard("didFinishLaunching", url ? url : "without a URL");
+    return 1;
+}
+
+int HeardURL(void*, const char* url)
+{
+    Heard("openURL", url);
+    return 1;
+}
+
+int SupportedOrientations(void*, int mask)
+{
+    return mask & ~(1 << 4);
+}
+
+int HeardMessage(void*, const char* name, int* answer)
+{
+    Heard(name, nullptr);
+    *answer = 1;
+    return 1;
+}
+
 } // namespace
 
 extern "C" {
+
+TAVRIN_API const TavrinAppDelegate* TavrinAppDelegate_test_del(void)
+{
+    static const TavrinAppDelegate kDelegate = {HeardLaunch, HeardURL, SupportedOrientations, nullptr, nullptr,
+                                                HeardMessage, nullptr};
+    return &kDelegate;
+}
 
 // foo.bar: a plain module table.
 TAVRIN_API int luaopen_foo_bar(lua_State* L)

@@ -3,7 +3,7 @@
 // under several framework names, the game's own main.lua standing in for a
 // binary that does not load, a binary that needs a symbol nothing defines,
 // the framework binary marked for another machine, and the provider stubs
-// built into playshell.
+// built into playshell; the same binary as an application delegate.
 #include "game_test_support.h"
 
 #include "Vex_FileUtils.h"
@@ -69,6 +69,19 @@ TEST(PluginLoaderGame, ReportsAFrameworkThatDoesNotLoadOnce)
     EXPECT_EQ(1, warnings) << output;
     EXPECT_NE(std::string::npos, output.find("Tavrin_foo_broken: file too short")) << output;
     Vex_DeleteDirectory(game.c_str());
+}
+
+// A plug-in delegate named with a dot, found in its underscored framework,
+// hears the game's life: launch, main chunk, background and foreground, a
+// memory warning, orientations (one it leaves out is ignored), a URL, the end.
+TEST(PluginDelegatesGame, HearsEveryMessageOfTheGamesLife)
+{
+    const std::string binary = std::string(PLAYSHELL_BINARY_DIR) + "/tests/games/plugin_loader/frameworktest.so";
+    GameTestSupport::GameRunOptions options;
+    options.copyTemplate = "/tmp/psdelegates-XXXXXX";
+    options.companions = {{binary, "Frameworks/Tavrin_test_del.framework/Tavrin_test_del"}};
+    options.dataPrefix = "plugin-";
+    GameTestSupport::RunGame("plugin_delegates", options);
 }
 
 } // namespace
