@@ -36,8 +36,14 @@
 #include "Vex_String.h"
 #include "Vex_URLLoader.h"
 
+#include "Vex_LuaLibSystem.h"
+#include "lauxlib.h"
 #include "lua.h"
 
+#include <sys/xattr.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
 #include <cerrno>
 #include "Vex_LinuxWebView.h"
 #include "Vex_PlatformWebPopup.h"
@@ -155,6 +161,87 @@ bool LinuxPlatform::IsContainedName(const char* filename)
 // ----------------------------------------------------------------------------
 // Paths
 
+namespace {
+
+bool IsValidUTF8(const std::string& text)
+{
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = (int32_t)text.size();
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char kBackupAttribute[] = "user.com.apple.MobileBackup";
+
+// The path of system.setSync's or getSync's file (empty when it resolves to
+// nothing) and the index of its params: (filename [, baseDirectory], params).
+std::string SyncPath(const MPlatform& platform, lua_State* L, int& params)
+{
+    const char* filename = luaL_checkstring(L, 1);
+    MPlatform::Directory directory = MPlatform::kDocumentsDir;
+    params = 2;
+    if (lua_type(L, 2) == LUA_TLIGHTUSERDATA) {
+        directory = LuaLibSystem::ToDirectory(L, 2, MPlatform::kDocumentsDir);
+        params = 3;
+    }
+    String path(platform.GetAllocator());
+    platform.PathForFile(filename, directory, MPlatform::kDefaultPathFlags, path);
+    return path.IsEmpty() ? std::string() : std::string(path.GetString());
+}
+
+int PushSyncResult(lua_State* L, bool value, int error)
+{
+    lua_pushboolean(L, value);
+    if (error != 0) {
+        lua_pushfstring(L, "errno %d: %s", error, std::strerror(error));
+    } else {
+        lua_pushnil(L);
+    }
+    return 2;
+}
+
+} // namespace
+
+std::string LinuxPlatform::DecomposedName(const char* name)
+{
+    std::string out;
+    const char* p = name;
+    for (;;) {
+        const char* end = std::strchr(p, '/');
+        const std::string part = end ? std::string(p, (size_t)(end - p)) : std::string(p);
+        std::string decomposed = part;
+        bool ascii = true;
+        for (char c : part) {
+            ascii = ascii && (unsigned char)c < 0x80;
+        }
+        // Only valid UTF-8 is decomposed; a part that would become a
+        // separator, "." or ".." (full-width forms) stays as given.
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfkd = ascii ? nullptr : icu::Normalizer2::getNFKDInstance(status);
+        if (nfkd && U_SUCCESS(status) && IsValidUTF8(part)) {
+            std::string normalized;
+            const icu::UnicodeString text = nfkd->normalize(icu::UnicodeString::fromUTF8(part), status);
+            text.toUTF8String(normalized);
+            if (U_SUCCESS(status) && normalized.find('/') == std::string::npos && normalized != "." &&
+                normalized != ".." && normalized.find('\0') == std::string::npos) {
+                decomposed = normalized;
+            }
+        }
+        out += decomposed;
+        if (!end) {
+            return out;
+        }
+        out += '/';
+        p = end + 1;
+    }
+}
+
 std::string LinuxPlatform::AppendPathComponent(const char* filename, const std::string& directory) const
 {
     if (directory.empty()) {
@@ -167,8 +254,13 @@ std::string LinuxPlatform::AppendPathComponent(const char* filename, const std::
     if (path.back() != '/') {
         path += '/';
     }
-    path += filename;
-    return path;
+    const std::string decomposed = DecomposedName(filename);
+    // A file made outside the game under the name as given stays reachable.
+    if (decomposed != filename && !Vex_FileExists((path + decomposed).c_str()) &&
+        Vex_FileExists((path + filename).c_str())) {
+        return path + filename;
+    }
+    return path + decomposed;
 }
 
 std::string LinuxPlatform::PathForResourceFile(const char* filename) const
@@ -714,8 +806,53 @@ int LinuxPlatform::PushSystemInfo(lua_State* L, const char* key) const
 {
     return fSystemInfo->Push(L, key);
 }
-int LinuxPlatform::SetSync(lua_State*) const { return 0; }
-int LinuxPlatform::GetSync(lua_State*) const { return 0; }
+// The backup flag is the file's extended attribute kBackupAttribute: one byte,
+// 0 backed up, 1 excluded; a file without it is backed up.
+int LinuxPlatform::SetSync(lua_State* L) const
+{
+    int params = 0;
+    const std::string path = SyncPath(*this, L, params);
+    if (!lua_istable(L, params)) {
+        return 0;
+    }
+    lua_getfield(L, params, "iCloudBackup");
+    if (!lua_isboolean(L, -1)) {
+        return 0;
+    }
+    const unsigned char excluded = lua_toboolean(L, -1) ? 0 : 1;
+    lua_pop(L, 1);
+    if (path.empty()) {
+        lua_pushboolean(L, 0);
+        lua_pushnil(L);
+        return 2;
+    }
+    if (setxattr(path.c_str(), kBackupAttribute, &excluded, 1, 0) != 0) {
+        return PushSyncResult(L, false, errno);
+    }
+    return PushSyncResult(L, true, 0);
+}
+
+int LinuxPlatform::GetSync(lua_State* L) const
+{
+    int params = 0;
+    const std::string path = SyncPath(*this, L, params);
+    if (!lua_istable(L, params)) {
+        return 0;
+    }
+    lua_getfield(L, params, "key");
+    const bool asked = lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), "iCloudBackup") == 0;
+    lua_pop(L, 1);
+    if (!asked) {
+        return 0;
+    }
+    unsigned char excluded = 0;
+    int error = 0;
+    if (getxattr(path.c_str(), kBackupAttribute, &excluded, 1) < 0) {
+        error = errno == ENODATA ? 0 : errno;
+        excluded = 0;
+    }
+    return PushSyncResult(L, excluded == 0, error);
+}
 S32 LinuxPlatform::Reserved74() const { return 0; }
 
 void* LinuxPlatform::NetworkRequest(lua_State* L, const char* url, const char* method, LuaResource* listener,

@@ -220,6 +220,9 @@ public:
     std::string PathForTmpFile(const char* filename) const override;
     std::string PathForPluginsFile(const char* filename) const override;
     std::string AppendPathComponent(const char* filename, const std::string& directory) const override;
+    // filename with each "/"-separated part decomposed (Unicode NFKD); parts
+    // that are not valid UTF-8, or would become "/", "." or "..", as given.
+    static std::string DecomposedName(const char* filename);
 
 private:
     void* StartHTTPRequest(lua_State* L, const char* url, const char* method, LuaResource* listener,

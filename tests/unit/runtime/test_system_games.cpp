@@ -20,7 +20,7 @@ TEST_P(SystemGame, PrintsWhatItExpects)
 
 INSTANTIATE_TEST_SUITE_P(SystemGames, SystemGame,
                          ::testing::Values("system_info", "system_info_dark", "system_texture_memory", "system_paths",
-                                           "system_prefs", "system_messages"),
+                                           "system_prefs", "system_messages", "system_files"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
