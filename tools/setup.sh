@@ -6,7 +6,8 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cache="${PLAYSHELL_DEPS:-$repo/.deps}"
 
-# Debian packages the build, the tests and the samples need.
+# Debian packages the build, the tests, the samples and the benchmarks (love,
+# the comparison engine; time and curl) need.
 packages=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev patch
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -23,6 +24,7 @@ packages=(
   python3 openssl ca-certificates
   xclip gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 wine64
   libwebkit2gtk-4.1-dev x11-utils
+  love time curl
 )
 
 # Pinned source packages: name=version (compiled by our build, patched by our own patches).

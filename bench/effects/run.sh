@@ -17,26 +17,11 @@ build=${PLAYSHELL_BUILD:-$repo/build}
 frames=${BENCH_FRAMES:-200}
 warmup=${BENCH_WARMUP:-30}
 
-# The same bench-only packages as the sprite benchmark.
-"$here/../sprites/setup.sh"
-if [ ! -x "$build/platform/linux/playshell" ]; then
-  PLAYSHELL_BUILD="$build" "$repo/tools/build.sh"
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$repo/bench/peer.sh"
 for engine in playshell love; do
-  cp -r "$here/$engine" "$work/$engine"
   cp "$here/image.png" "$work/$engine/"
 done
-
-export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 export BENCH_FRAMES=$frames BENCH_WARMUP=$warmup
-xvfb=(xvfb-run -a -s "-screen 0 1024x768x24")
-
-result() {  # result LINE KEY
-  sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"
-}
 
 renderer=$("${xvfb[@]}" "$build/platform/linux/playshell" --frames 1 --size 800x600 --data "$work/data" \
   "$work/playshell" 2>&1 | sed -n 's/.*Platform: [^/]*\/[^/]*\/[^/]*\/ \([^/]*\) \/.*/\1/p' | head -n1)

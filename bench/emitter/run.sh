@@ -5,7 +5,7 @@
 # additive blending as LOVE 11.4 ParticleSystems in the same run. Both report
 # live particles per frame, milliseconds per frame and draw calls per frame.
 #
-#   bench/emitter/run.sh
+#   bench/emitter/run.sh [EMITTERSxN ...]   (default: 1x10000 1x50000 100x500)
 #
 # BENCH_FRAMES (default 200) frames are measured after BENCH_WARMUP (90, so
 # that the one-second particles reach their steady count). PLAYSHELL_BUILD
@@ -27,8 +27,10 @@ export BENCH_FRAMES=$frames BENCH_WARMUP=$warmup
 echo "emitters: ${frames} frames after ${warmup}, 800x600 window under Xvfb, llvmpipe"
 printf '%-16s | %9s %9s %6s | %9s %9s %6s\n' "" "playshell" "" "" "love 11.4" "" ""
 printf '%-16s | %9s %9s %6s | %9s %9s %6s\n' "scene" "live" "ms/frame" "draws" "live" "ms/frame" "draws"
-for scene in "1 10000" "1 50000" "100 500"; do
-  read -r emitters n <<<"$scene"
+scenes=("$@")
+[ ${#scenes[@]} -gt 0 ] || scenes=(1x10000 1x50000 100x500)
+for scene in "${scenes[@]}"; do
+  emitters=${scene%x*} n=${scene#*x}
   for engine in playshell love; do
     engine_cmd "$engine" $((warmup + frames + 1))
     line=$(BENCH_N=$n BENCH_EMITTERS=$emitters timeout 900 "${xvfb[@]}" "${cmd[@]}" 2>&1 | grep -m1 'RESULT' || true)

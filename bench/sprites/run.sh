@@ -62,7 +62,7 @@ engine_cmd playshell 1
 ps_cmd=$(printf '%q ' "${cmd[@]}")
 engine_cmd love 1
 love_cmd=$(printf '%q ' "${cmd[@]}")
-times=$(BENCH_N=1 BENCH_WARMUP=0 BENCH_FRAMES=1 "${xvfb[@]}" bash -c '
+times=$(BENCH_STARTUP=1 BENCH_N=1 BENCH_WARMUP=0 BENCH_FRAMES=1 "${xvfb[@]}" bash -c '
   ms() { local t0=$(date +%s%N); eval "$1" >/dev/null 2>&1; echo $(( ($(date +%s%N) - t0) / 1000000 )); }
   eval "$1" >/dev/null 2>&1; eval "$2" >/dev/null 2>&1   # warm the file cache
   for i in $(seq "$3"); do echo "playshell $(ms "$1")"; echo "love $(ms "$2")"; done' _ "$ps_cmd" "$love_cmd" "$starts")

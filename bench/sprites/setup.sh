@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Bench-only packages: the comparison engine (Debian's love 11.4) and Xvfb.
-# Not part of the build or test set-up.
+# tools/setup.sh installs them too; this covers a machine set up before.
 set -euo pipefail
 missing=()
 for p in love xvfb xauth; do

@@ -64,6 +64,8 @@ function love.load()
     add = love.graphics.newShader(ADD_SHADER)
     canvases = { love.graphics.newCanvas(W, H), love.graphics.newCanvas(W, H), love.graphics.newCanvas(W, H),
                  love.graphics.newCanvas(W, H) }
+    -- Without warm-up the clock starts here, before the first frame.
+    if WARMUP == 0 then t0 = love.timer.getTime() end
 end
 
 local function pass(target, shader, source, sx, sy)

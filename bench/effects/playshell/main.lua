@@ -22,6 +22,8 @@ blur.horizontal.blurSize = BLUR
 blur.vertical.blurSize = BLUR
 
 local frame, t0, draws = 0, 0, 0
+-- Without warm-up the clock starts here, before the first frame.
+if WARMUP == 0 then t0 = now() end
 local stats = {}
 Runtime:addEventListener("enterFrame", function()
     image.x = 400 + frame % 2

@@ -30,6 +30,8 @@ function love.load()
         ps:start()
         systems[#systems + 1] = ps
     end
+    -- Without warm-up the clock starts here, before the first frame.
+    if WARMUP == 0 then t0 = love.timer.getTime() end
 end
 
 function love.update()

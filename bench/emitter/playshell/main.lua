@@ -34,6 +34,8 @@ for i = 0, EMITTERS - 1 do
 end
 
 local frame, t0, draws, live = 0, 0, 0, 0
+-- Without warm-up the clock starts here, before the first frame.
+if WARMUP == 0 then t0 = now() end
 local stats = {}
 Runtime:addEventListener("enterFrame", function()
     frame = frame + 1

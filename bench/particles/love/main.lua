@@ -29,6 +29,8 @@ function love.load()
         circles[#circles + 1] = b
     end
     box = rect(W / 2, 40, 60, 40, "dynamic", 0.25)
+    -- Without warm-up the clock starts here, before the first frame.
+    if WARMUP == 0 then t0 = love.timer.getTime() end
 end
 
 function love.update()

@@ -39,6 +39,8 @@ box:setFillColor(0.8, 0.5, 0.3)
 physics.addBody(box, { density = 0.25, friction = 0.3 })
 
 local frame, t0, stepUs = 0, 0, 0
+-- Without warm-up the clock starts here, before the first frame.
+if WARMUP == 0 then t0 = now() end
 local timings = {}
 local function stepMicroseconds()
     local n = display.getTimings(timings, "update")

@@ -26,6 +26,8 @@ function love.load()
     for i = 0, N - 1 do
         boxes[#boxes + 1] = body(20 + (i % columns) * 8, H - 20 - math.floor(i / columns) * 8, 6, 6, "dynamic")
     end
+    -- Without warm-up the clock starts here, before the first frame.
+    if WARMUP == 0 then t0 = love.timer.getTime() end
 end
 
 function love.update()

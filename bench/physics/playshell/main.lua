@@ -35,6 +35,8 @@ for i = 0, N - 1 do
 end
 
 local frame, t0, stepUs = 0, 0, 0
+-- Without warm-up the clock starts here, before the first frame.
+if WARMUP == 0 then t0 = now() end
 local timings = {}
 local function stepMicroseconds()
     local n = display.getTimings(timings, "update")

@@ -24,6 +24,8 @@ function love.load()
         sprites[i] = { q = quads[(i - 1) % 4 + 1], x = math.random() * W, y = math.random() * H,
                        vx = math.random() * 4 - 2, vy = math.random() * 4 - 2 }
     end
+    -- Without warm-up the clock starts here, before the first frame.
+    if WARMUP == 0 then t0, a0 = love.timer.getTime(), heapAllocs() end
 end
 
 function love.update(dt)

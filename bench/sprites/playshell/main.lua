@@ -2,14 +2,18 @@
 -- (default): frames of one image sheet; "image": N display.newImage copies of
 -- one small PNG. BENCH_N sprites; BENCH_WARMUP frames before the measured
 -- BENCH_FRAMES. BENCH_HEAP_ALLOCS is answered by the benchmark's preloaded
--- allocation counter (nil without it).
+-- allocation counter (nil without it). BENCH_STARTUP (the start-up run, timed
+-- from outside) reads no clock: reading one starts a process.
 local N = tonumber(os.getenv("BENCH_N")) or 1000
 local WARMUP = tonumber(os.getenv("BENCH_WARMUP")) or 30
 local FRAMES = tonumber(os.getenv("BENCH_FRAMES")) or 200
 local SCENE = os.getenv("BENCH_SCENE") or "sheet"
 local W, H = display.contentWidth, display.contentHeight
 
+local STARTUP = os.getenv("BENCH_STARTUP") ~= nil
+
 local function now()
+    if STARTUP then return 0 end
     local p = io.popen("date +%s.%N")
     local t = p:read("*n")
     p:close()
@@ -35,6 +39,8 @@ for i = 1, N do
 end
 
 local frame, t0, a0, draws = 0, 0, 0, 0
+-- Without warm-up the clock starts here, before the first frame.
+if WARMUP == 0 then t0, a0 = now(), heapAllocs() end
 local stats = {}
 Runtime:addEventListener("enterFrame", function()
     for i = 1, N do
@@ -54,9 +60,7 @@ Runtime:addEventListener("enterFrame", function()
         display.getStatistics(stats)
         draws = draws + (stats.drawCallCount or 0)
         if frame == WARMUP + FRAMES then
-            -- Without warm-up frames (the start-up run, timed from outside)
-            -- no clock is read: reading one starts a process.
-            local ms = WARMUP > 0 and (now() - t0) * 1000 / FRAMES or 0
+            local ms = (now() - t0) * 1000 / FRAMES
             local allocs = (heapAllocs() - a0) / FRAMES
             print(string.format("RESULT engine=playshell n=%d ms=%.3f draws=%.1f allocs=%.1f", N, ms,
                 draws / FRAMES, allocs))
