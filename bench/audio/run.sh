@@ -56,10 +56,18 @@ measure() {
   local name=$1; shift
   local pidfile="$work/$name.pid"
   xvfb-run -a -s "-screen 0 640x480x24" sh -c '"$@" >"'"$work/$name.log"'" 2>&1 & echo $! >"'"$pidfile"'"; wait' sh "$@" &
-  local runner=$!
+  local runner=$! pid='' i
+  for i in $(seq 600); do  # the engine's pid, once it started (a loaded machine may take a while)
+    pid=$(cat "$pidfile" 2>/dev/null || true)
+    [ -z "$pid" ] || break
+    sleep 0.1
+  done
+  if [ -z "$pid" ]; then
+    kill "$runner" 2>/dev/null || true
+    echo "audio bench: $name did not start" >&2
+    return 1
+  fi
   sleep 3
-  local pid
-  pid=$(cat "$pidfile")
   ticks "$pid" >"$work/$name.before"
   sleep "$seconds"
   ticks "$pid" >"$work/$name.after"
