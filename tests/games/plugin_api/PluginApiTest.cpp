@@ -618,7 +618,18 @@ int PushImage(lua_State* L)
 // ----------------------------------------------------------------------------
 // A worker thread that calls the interface
 
-std::thread sWorker;
+// A worker still running when the process ends is waited for (a joinable
+// thread destroyed at exit would terminate the process).
+struct Worker {
+    std::thread thread;
+    ~Worker()
+    {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+};
+Worker sWorker;
 TavrinLuaRef sWorkerListener = nullptr;
 
 // dispatchFromThread(listener, count): a thread that makes and dispatches
@@ -627,11 +638,11 @@ int DispatchFromThread(lua_State* L)
 {
     luaL_checkany(L, 1);
     const int count = (int)luaL_checkinteger(L, 2);
-    if (sWorker.joinable()) {
+    if (sWorker.thread.joinable()) {
         return luaL_error(L, "a worker is running");
     }
     sWorkerListener = TavrinLuaNewRef(L, 1);
-    sWorker = std::thread([L, count]() {
+    sWorker.thread = std::thread([L, count]() {
         for (int i = 0; i < count; ++i) {
             TavrinLuaNewEvent(L, "fromThread");
             TavrinLuaDispatchEvent(L, sWorkerListener, 0);
@@ -647,8 +658,8 @@ int DispatchFromThread(lua_State* L)
 // listener here, on the game's thread.
 int JoinThread(lua_State* L)
 {
-    if (sWorker.joinable()) {
-        sWorker.join();
+    if (sWorker.thread.joinable()) {
+        sWorker.thread.join();
     }
     TavrinLuaNewEvent(L, "fromMain");
     TavrinLuaDispatchEvent(L, sWorkerListener, 0);
