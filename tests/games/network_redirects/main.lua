@@ -5,16 +5,7 @@
 -- Credentials go to the first request's host only.
 local base = os.getenv("PS_HTTP")
 local port = base:match(":(%d+)$")
-local pending = 0
-local lines = {}
-local function finish()
-	pending = pending - 1
-	if pending == 0 then
-		table.sort(lines)
-		for _, line in ipairs(lines) do print(line) end
-		os.exit(0)
-	end
-end
+local results = require("results")
 
 -- What the echo said: the request line, which headers came, the body.
 local function describe(e)
@@ -35,14 +26,14 @@ local function describe(e)
 end
 
 local function request(name, method, status, params, to, report)
-	pending = pending + 1
+	results.expect()
 	params = params or {}
 	params.timeout = 5
 	local url = status == "loop" and base .. "/loop" or base .. "/redirect/" .. status .. "?to=" .. (to or "/echo")
 	network.request(url, method, function(e)
 		if e.phase == "ended" then
-			lines[#lines + 1] = "T: " .. name .. " " .. (report or describe)(e)
-			finish()
+			results.add("T: " .. name .. " " .. (report or describe)(e))
+			results.finish()
 		end
 	end, params)
 end

@@ -2,29 +2,20 @@
 -- bodies), redirects followed and refused, error statuses with their bodies,
 -- a stalled response that times out and a slow steady one that completes.
 local base = os.getenv("PS_HTTP")
-local pending = 0
-local lines = {}
-local function finish()
-	pending = pending - 1
-	if pending == 0 then
-		table.sort(lines)
-		for _, line in ipairs(lines) do print(line) end
-		os.exit(0)
-	end
-end
+local results = require("results")
 
 local function hex(s)
 	return (s:gsub(".", function(c) return string.format("%02x", c:byte()) end))
 end
 
 local function get(name, path, params, describe, method)
-	pending = pending + 1
+	results.expect()
 	params = params or {}
 	local started = system.getTimer()
 	network.request(base .. path, method or "GET", function(e)
 		if e.phase == "ended" then
-			lines[#lines + 1] = "T: " .. name .. " " .. describe(e, system.getTimer() - started)
-			finish()
+			results.add("T: " .. name .. " " .. describe(e, system.getTimer() - started))
+			results.finish()
 		end
 	end, params)
 end
@@ -86,10 +77,10 @@ get("slow", "/slow", { timeout = 2 }, function(e, ms)
 end)
 -- Nothing listens there: a connection failure.
 local closed = "http://127.0.0.1:9"
-pending = pending + 1
+results.expect()
 network.request(closed .. "/hello", function(e)
-	lines[#lines + 1] = "T: refused isError=" .. tostring(e.isError) .. " status=" .. e.status .. " type=" .. e.responseType
-	finish()
+	results.add("T: refused isError=" .. tostring(e.isError) .. " status=" .. e.status .. " type=" .. e.responseType)
+	results.finish()
 end)
 local _ = (function(e)
 	return "isError=" .. tostring(e.isError) .. " status=" .. e.status .. " type=" .. e.responseType
