@@ -26,7 +26,8 @@ export BENCH_FRAMES=$frames BENCH_WARMUP=$warmup
 renderer=$("${xvfb[@]}" "$build/platform/linux/playshell" --frames 1 --size 800x600 --data "$work/data" \
   "$work/playshell" 2>&1 | sed -n 's/.*Platform: [^/]*\/[^/]*\/[^/]*\/ \([^/]*\) \/.*/\1/p' | head -n1)
 echo "effects: ${frames} frames after ${warmup}, 800x600 window under Xvfb, renderer: ${renderer:-unknown}"
-printf '%14s | %18s %12s | %18s %12s\n' "effect" "playshell ms/frame" "draw calls" "love 11.4 ms/frame" "draw calls"
+printf '%14s | %31s | %31s\n' "" "playshell" "love 11.4"
+printf '%14s | %18s %12s | %18s %12s\n' "effect" "ms/frame" "draws" "ms/frame" "draws"
 for effect in blurGaussian bloom; do
   for engine in playshell love; do
     engine_cmd "$engine" $((warmup + frames + 1))

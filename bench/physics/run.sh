@@ -17,7 +17,8 @@ warmup=${BENCH_WARMUP:-30}
 
 . "$repo/bench/peer.sh"
 echo "physics: ${frames} frames after ${warmup}, 800x600 window under Xvfb, 60 Hz steps, iterations 8 and 3"
-printf '%6s | %22s %10s | %26s %10s\n' "N" "playshell ms/step" "ms/frame" "love 11.4 ms/step" "ms/frame"
+printf '%6s | %33s | %37s\n' "" "playshell" "love 11.4"
+printf '%6s | %22s %10s | %26s %10s\n' "N" "ms/step" "ms/frame" "ms/step" "ms/frame"
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(500 2000 5000)
 step_table "$frames" "$warmup" "${sizes[@]}"

@@ -36,8 +36,9 @@ sizes=("$@")
 for scene in $scenes; do
   echo
   echo "scene: $scene"
-  printf '%8s | %10s %6s %8s %8s | %10s %6s %8s %8s | %6s\n' "N" "playshell" "draws" "allocs" "peak MB" \
-    "love 11.4" "draws" "allocs" "peak MB" "ratio"
+  printf '%8s | %35s | %35s |\n' "" "playshell" "love 11.4"
+  printf '%8s | %10s %6s %8s %8s | %10s %6s %8s %8s | %6s\n' "N" "ms/frame" "draws" "allocs" "peak_MB" \
+    "ms/frame" "draws" "allocs" "peak_MB" "ratio"
   for n in "${sizes[@]}"; do
     for engine in playshell love; do
       engine_cmd "$engine" $((warmup + frames + 1))
