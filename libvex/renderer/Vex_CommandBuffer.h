@@ -63,6 +63,10 @@ public:
     // Quads of compact vertices (CompactVertex) of the bound geometry, the
     // first at byteOffset in its vertex data.
     virtual void DrawCompactQuadBatch(U32 byteOffset, U32 count) = 0;
+    // Quads of four compact vertices each of the bound geometry, the first at
+    // byteOffset, each the triangles (0, 1, 2), (0, 3, 1); count (a multiple
+    // of four) is not bounded by 16-bit indices.
+    virtual void DrawCompactQuadList(U32 byteOffset, U32 count) = 0;
     virtual S32 GetCachedParam(S32 param) = 0;
     // Runs the recorded stream, then empties it. Returns the GPU time (0).
     virtual float Execute(bool measureGPU) = 0;

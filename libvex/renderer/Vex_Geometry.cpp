@@ -67,7 +67,8 @@ Geometry::Geometry(Vex_Allocator* allocator, Mode mode, U32 vertexCount, U32 ind
       fVertexData(nullptr),
       fIndexData(nullptr),
       fVerticesUsed(0),
-      fIndicesUsed(0)
+      fIndicesUsed(0),
+      fQuadList(false)
 {
     Allocate();
 }
@@ -82,7 +83,8 @@ Geometry::Geometry(const Geometry& geometry)
       fVertexData(nullptr),
       fIndexData(nullptr),
       fVerticesUsed(geometry.fVerticesUsed),
-      fIndicesUsed(geometry.fIndicesUsed)
+      fIndicesUsed(geometry.fIndicesUsed),
+      fQuadList(geometry.fQuadList)
 {
     Allocate();
     if (fVertexData && geometry.fVertexData) {

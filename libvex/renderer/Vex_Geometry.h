@@ -75,6 +75,10 @@ public:
     U32 GetVerticesUsed() const { return fVerticesUsed; }
     void SetVerticesUsed(U32 n) { fVerticesUsed = n; }
     U32 GetIndicesUsed() const { return fIndicesUsed; }
+    // A triangle list of quads, six vertices each, whose fourth and sixth
+    // vertices repeat the first and second: the batch keeps four a quad.
+    bool IsQuadList() const { return fQuadList; }
+    void SetQuadList(bool value) { fQuadList = value; }
     void SetIndicesUsed(U32 n) { fIndicesUsed = n; }
     Vertex* GetVertexData() { return fVertexData; }
     const Vertex* GetVertexData() const { return fVertexData; }
@@ -103,6 +107,7 @@ private:
     Index* fIndexData;
     U32 fVerticesUsed;
     U32 fIndicesUsed;
+    bool fQuadList;
 };
 
 static_assert(sizeof(Geometry::Vertex) == 44, "the vertex layout is 44 bytes");

@@ -161,6 +161,7 @@ Renderer::Renderer(Vex_Allocator* allocator)
       fPreviousPrimitiveType(Geometry::kTriangleStrip),
       fBatchQuads(false),
       fBatchCompact(false),
+      fBatchQuadList(false),
       fNextRunCompact(false),
       fCurrentGeometry(nullptr),
       fBatchDemand(0),
@@ -230,6 +231,7 @@ void Renderer::BeginFrame(float totalTime, float deltaTime, float xContentScale,
     fPreviousPrimitiveType = Geometry::kTriangleStrip;
     fBatchQuads = false;
     fBatchCompact = false;
+    fBatchQuadList = false;
     fRenderDataCount = 0;
 
     fStartTime = fStatisticsEnabled ? Vex_GetPreciseAbsoluteTime() : 0;
@@ -664,6 +666,12 @@ bool Renderer::IsBatchedQuad(const Geometry* geometry) const
         && geometry->GetVerticesUsed() == 4;
 }
 
+bool Renderer::IsBatchedQuadList(const Geometry* geometry) const
+{
+    return !fWireframeEnabled && fNextRunCompact && geometry->IsQuadList()
+        && geometry->GetPrimitiveType() == Geometry::kTriangles && geometry->GetVerticesUsed() % 6 == 0;
+}
+
 namespace {
 
 // The 44-byte slots that count compact vertices take.
@@ -678,6 +686,44 @@ inline CompactVertex* CompactRun(Geometry& geometry, U32 slot)
 }
 
 } // namespace
+
+void Renderer::InsertQuadList(const Geometry* geometry, bool mayAppend, bool previousOnGPU)
+{
+    const U32 quads = geometry->GetVerticesUsed() / 6;
+    const bool append = fCurrentGeometry && mayAppend && fBatchQuadList && fVertexCount > 0
+        && fVertexOffset + CompactSlots(fVertexCount + 4 * quads) <= fCurrentGeometry->GetVerticesAllocated();
+    if (!append) {
+        const U32 slots = CompactSlots(4 * quads);
+        const bool room = fCurrentGeometry
+            && fCurrentGeometry->GetVerticesUsed() + slots <= fCurrentGeometry->GetVerticesAllocated();
+        UpdateBatch(room, previousOnGPU, slots);
+        fVertexOffset = fCurrentGeometry->GetVerticesUsed();
+        fBatchQuads = false;
+        fBatchCompact = true;
+        fBatchQuadList = true;
+    }
+    const U32 used = fCurrentGeometry->GetVerticesUsed();
+    const Geometry::Vertex* in = geometry->GetVertexData();
+    CompactVertex* out = CompactRun(*fCurrentGeometry, fVertexOffset) + fVertexCount;
+    for (U32 q = 0; q < quads; ++q, in += 6, out += 4) {
+        const Geometry::Vertex* corners[4] = {in, in + 1, in + 2, in + 4};
+        for (U32 i = 0; i < 4; ++i) {
+            const Geometry::Vertex& v = *corners[i];
+            out[i].x = v.x;
+            out[i].y = v.y;
+            out[i].u = v.u;
+            out[i].v = v.v;
+            out[i].rs = v.rs;
+            out[i].gs = v.gs;
+            out[i].bs = v.bs;
+            out[i].as = v.as;
+        }
+    }
+    fVertexCount += 4 * quads;
+    const U32 end = fVertexOffset + CompactSlots(fVertexCount);
+    fBatchedThisFrame += end - used;
+    fCurrentGeometry->SetVerticesUsed(end);
+}
 
 void Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
 {
@@ -932,12 +978,17 @@ void Renderer::Insert(const RenderData* data)
         // into a triangle list, so one state stays one draw.
         Geometry::Mode batchMode = BatchedMode(geometry->GetPrimitiveType());
         const bool isQuad = IsBatchedQuad(geometry);
+        const bool isQuadList = IsBatchedQuadList(geometry);
+        // Runs of quad lists take nothing else, nor join anything else.
         bool mayAppend = sameState && fPreviousPrimitiveType == Geometry::kTriangles
-            && batchMode == Geometry::kTriangles && !previousOnGPU;
+            && batchMode == Geometry::kTriangles && !previousOnGPU && fBatchQuadList == isQuadList;
         fPrevious.fGeometry = geometry;
 
         bool appended = false;
-        if (fCurrentGeometry && mayAppend) {
+        if (isQuadList) {
+            InsertQuadList(geometry, mayAppend, previousOnGPU);
+            appended = true;
+        } else if (fCurrentGeometry && mayAppend) {
             const bool asQuad = isQuad && (fBatchQuads || fVertexCount == 0);
             const U32 needed = NeededVertexCount(geometry, asQuad);
             const U32 used = fCurrentGeometry->GetVerticesUsed();
@@ -1013,6 +1064,7 @@ void Renderer::Insert(const RenderData* data)
         fPreviousPrimitiveType = geometry->GetPrimitiveType();
         fBatchQuads = false;
         fBatchCompact = false;
+        fBatchQuadList = false;
     }
 
     ++fInsertionLimit;
@@ -1110,6 +1162,7 @@ void Renderer::UpdateBatch(bool keep, bool previousOnGPU, U32 vertexCount)
     CheckAndInsertDrawCommand();
     const U32 runEnd = RunEnd();
     fBatchCompact = false;
+    fBatchQuadList = false;
 
     if (!previousOnGPU || fWireframeEnabled) {
         fVertexOffset = runEnd;
@@ -1165,6 +1218,8 @@ void Renderer::CheckAndInsertDrawCommand()
     }
     if (fPreviousPrimitiveType == Geometry::kIndexedTriangles) {
         fBackCommandBuffer->DrawIndexed(fIndexOffset, fIndexCount, fPreviousPrimitiveType);
+    } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuadList) {
+        fBackCommandBuffer->DrawCompactQuadList(fVertexOffset * U32(sizeof(Geometry::Vertex)), fVertexCount);
     } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuads && fBatchCompact) {
         fBackCommandBuffer->DrawCompactQuadBatch(fVertexOffset * U32(sizeof(Geometry::Vertex)), fVertexCount);
     } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuads) {
@@ -1186,7 +1241,7 @@ void Renderer::CheckAndInsertDrawCommand()
             }
             break;
         case Geometry::kTriangles:
-            fStatistics.fTriangleCount += fBatchQuads ? fVertexCount / 2 : fVertexCount / 3;
+            fStatistics.fTriangleCount += fBatchQuads || fBatchQuadList ? fVertexCount / 2 : fVertexCount / 3;
             break;
         case Geometry::kIndexedTriangles: fStatistics.fTriangleCount += fIndexCount / 3; break;
         case Geometry::kLineLoop: fStatistics.fLineCount += fVertexCount; break;

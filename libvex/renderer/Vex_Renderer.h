@@ -202,6 +202,11 @@ private:
     // Vertices a geometry takes in the batch (four when batched as a quad).
     U32 NeededVertexCount(const Geometry* geometry, bool asQuad) const;
     bool IsBatchedQuad(const Geometry* geometry) const;
+    // Whether a quad list is batched as compact quads (four vertices each).
+    bool IsBatchedQuadList(const Geometry* geometry) const;
+    // Batches a quad list as compact quads: appended to the run of quad lists
+    // of its state when it fits, else a new run.
+    void InsertQuadList(const Geometry* geometry, bool mayAppend, bool previousOnGPU);
     // Copies a geometry to the end of the batch draw being recorded.
     // Copies a geometry's vertices into the batch.
     void AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad);
@@ -280,6 +285,9 @@ private:
     // The run of quads is held as compact vertices (its program reads only
     // what they carry); its vertices then take fewer 44-byte slots.
     bool fBatchCompact;
+    // The run holds quad lists as compact quads: each the four distinct
+    // vertices of a quad list's six, drawn through the indices (0,1,2, 0,3,1).
+    bool fBatchQuadList;
     // Whether a run of quads started now would be compact.
     bool fNextRunCompact;
     Geometry* fCurrentGeometry;

@@ -352,6 +352,9 @@ bool EmitterObject::Initialize(lua_State* L, Display& display)
         }
     }
     geometry->SetVerticesUsed(0);
+    // Each quad's triangles are (bottom-left, top-right, top-left) and
+    // (bottom-left, bottom-right, top-right).
+    geometry->SetQuadList(true);
 
     fData.fGeometry = geometry;
     fData.fFillTexture0 = &fTexture->GetTexture();

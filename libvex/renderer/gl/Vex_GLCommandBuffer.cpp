@@ -42,6 +42,7 @@ GLCommandBuffer::GLCommandBuffer(Vex_Allocator* allocator)
       fDefaultFBO(0),
       fIdentityIndices(0),
       fQuadIndices(0),
+      fQuadListIndices(0),
       fFlushInterval(0),
       fDrawnSinceFlush(0),
       fExecutedGeometry(nullptr),
@@ -61,7 +62,7 @@ GLCommandBuffer::GLCommandBuffer(Vex_Allocator* allocator)
 // shared index buffers go with them (a relaunch keeps the context).
 GLCommandBuffer::~GLCommandBuffer()
 {
-    const GLuint buffers[2] = {fIdentityIndices, fQuadIndices};
+    const GLuint buffers[3] = {fIdentityIndices, fQuadIndices, fQuadListIndices};
     for (GLuint buffer : buffers) {
         if (buffer) {
             glDeleteBuffers(1, &buffer);
@@ -75,6 +76,7 @@ void GLCommandBuffer::Initialize()
     // A new context: buffers of an earlier one are gone.
     fIdentityIndices = 0;
     fQuadIndices = 0;
+    fQuadListIndices = 0;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -303,28 +305,35 @@ void GLCommandBuffer::DrawCompactQuadBatch(U32 byteOffset, U32 count)
     WriteBatchDraw(kCommandDrawCompactQuadBatch, byteOffset, count);
 }
 
+void GLCommandBuffer::DrawCompactQuadList(U32 byteOffset, U32 count)
+{
+    WriteBatchDraw(kCommandDrawCompactQuadList, byteOffset, count);
+}
+
 void GLCommandBuffer::DrawQuadBatch(U32 offset, U32 count)
 {
     WriteBatchDraw(kCommandDrawQuadBatch, offset, count);
 }
 
-void GLCommandBuffer::BindStaticIndices(GLuint& buffer, bool quads)
+void GLCommandBuffer::BindStaticIndices(GLuint& buffer, IndexPattern pattern)
 {
     if (buffer) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
         return;
     }
-    std::vector<GLushort> indices(quads ? 65536u / 4u * 6u : 65536u);
-    if (quads) {
-        for (U32 q = 0, n = 0; q < 65536u; q += 4) {
-            const U32 order[6] = {0, 1, 2, 2, 1, 3};
-            for (U32 k : order) {
-                indices[n++] = GLushort(q + k);
-            }
-        }
-    } else {
+    static const U32 kQuad[6] = {0, 1, 2, 2, 1, 3};
+    static const U32 kQuadList[6] = {0, 1, 2, 0, 3, 1};
+    std::vector<GLushort> indices(pattern == kIdentityPattern ? 65536u : 65536u / 4u * 6u);
+    if (pattern == kIdentityPattern) {
         for (U32 i = 0; i < 65536u; ++i) {
             indices[i] = GLushort(i);
+        }
+    } else {
+        const U32* order = pattern == kQuadPattern ? kQuad : kQuadList;
+        for (U32 q = 0, n = 0; q < 65536u; q += 4) {
+            for (U32 k = 0; k < 6; ++k) {
+                indices[n++] = GLushort(q + order[k]);
+            }
         }
     }
     glGenBuffers(1, &buffer);
@@ -361,7 +370,7 @@ void GLCommandBuffer::DrawThroughIdentityIndices(U32 first, U32 count)
         Drawn(count);
         return;
     }
-    BindStaticIndices(fIdentityIndices, false);
+    BindStaticIndices(fIdentityIndices, kIdentityPattern);
     while (count > 0) {
         const U32 n = NextPiece(count, 3);
         glDrawElements(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_SHORT,
@@ -379,7 +388,7 @@ void GLCommandBuffer::DrawThroughQuadIndices(U32 first, U32 count)
     if ((first & 3u) || first + count > 65536u) {
         return;
     }
-    BindStaticIndices(fQuadIndices, true);
+    BindStaticIndices(fQuadIndices, kQuadPattern);
     while (count > 0) {
         const U32 n = NextPiece(count, 4);
         glDrawElements(GL_TRIANGLES, GLsizei(n / 4 * 6), GL_UNSIGNED_SHORT,
@@ -391,23 +400,39 @@ void GLCommandBuffer::DrawThroughQuadIndices(U32 first, U32 count)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void GLCommandBuffer::DrawCompactQuads(U32 byteOffset, U32 count)
+void GLCommandBuffer::DrawCompactQuads(U32 byteOffset, U32 count, bool quadList)
 {
     GLGeometry* geometry = fExecutedGeometry;
     const char* base = geometry ? static_cast<const char*>(geometry->GetClientVertices()) : nullptr;
-    if (!base || count > 65536u) {
+    if (!base || (!quadList && count > 65536u)) {
         return;
     }
     // The same values reach the program: a_Position and a_TexCoord.xy from
     // their floats, a_ColorScale from its bytes; a_UserData (which the
     // program does not read) takes its constant value.
     const GLsizei stride = sizeof(CompactVertex);
+    auto point = [stride](const char* p) {
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, p + offsetof(CompactVertex, x));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, p + offsetof(CompactVertex, u));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, p + offsetof(CompactVertex, rs));
+    };
     base += byteOffset;
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(CompactVertex, x));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(CompactVertex, u));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(CompactVertex, rs));
     glDisableVertexAttribArray(3);
-    DrawThroughQuadIndices(0, count);
+    if (quadList) {
+        BindStaticIndices(fQuadListIndices, kQuadListPattern);
+        while (count > 0) {
+            const U32 n = std::min(NextPiece(count, 4), 65536u);
+            point(base);
+            glDrawElements(GL_TRIANGLES, GLsizei(n / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+            Drawn(n);
+            base += size_t(n) * stride;
+            count -= n;
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else {
+        point(base);
+        DrawThroughQuadIndices(0, count);
+    }
     glEnableVertexAttribArray(3);
     geometry->Bind();
 }
@@ -493,6 +518,7 @@ U32 GLCommandBuffer::ArgumentSize(U32 opcode)
     case kCommandDrawTriangleBatch: return 8;
     case kCommandDrawQuadBatch: return 8;
     case kCommandDrawCompactQuadBatch: return 8;
+    case kCommandDrawCompactQuadList: return 8;
     default:
         if (opcode >= kCommandApplyUniformScalar && opcode <= kCommandApplyUniformMat4) {
             return 4 + 4 * kFloatsForType[opcode - kCommandApplyUniformScalar];
@@ -617,7 +643,12 @@ float GLCommandBuffer::Execute(bool measureGPU)
         }
         case kCommandDrawCompactQuadBatch: {
             U32 byteOffset = Read<U32>(), count = Read<U32>();
-            DrawCompactQuads(byteOffset, count);
+            DrawCompactQuads(byteOffset, count, false);
+            break;
+        }
+        case kCommandDrawCompactQuadList: {
+            U32 byteOffset = Read<U32>(), count = Read<U32>();
+            DrawCompactQuads(byteOffset, count, true);
             break;
         }
         case kCommandDrawIndexed: {

@@ -52,6 +52,7 @@ public:
         kCommandDrawTriangleBatch,
         kCommandDrawQuadBatch,
         kCommandDrawCompactQuadBatch,
+        kCommandDrawCompactQuadList,
 
         kNumCommands
     };
@@ -85,6 +86,7 @@ public:
     void DrawTriangleBatch(U32 offset, U32 count) override;
     void DrawQuadBatch(U32 offset, U32 count) override;
     void DrawCompactQuadBatch(U32 byteOffset, U32 count) override;
+    void DrawCompactQuadList(U32 byteOffset, U32 count) override;
     S32 GetCachedParam(S32 param) override;
     float Execute(bool measureGPU) override;
     void InitializeFBO() override;
@@ -123,9 +125,14 @@ private:
     // Indices naming the two triangles (0,1,2 and 2,1,3) of each run of four
     // vertices, for batched quads stored as four vertices each.
     void DrawThroughQuadIndices(U32 first, U32 count);
-    void DrawCompactQuads(U32 byteOffset, U32 count);
+    // Compact quads from byteOffset of the executed geometry: through the quad
+    // indices (a run below 65536 vertices), or through the quad-list indices
+    // in pieces, the attribute pointers moved to each piece.
+    void DrawCompactQuads(U32 byteOffset, U32 count, bool quadList);
+    // The index patterns of the static index buffers.
+    enum IndexPattern { kIdentityPattern, kQuadPattern, kQuadListPattern };
     // Binds the static index buffer of this context (made on first use).
-    void BindStaticIndices(GLuint& buffer, bool quads);
+    void BindStaticIndices(GLuint& buffer, IndexPattern pattern);
     // Counts drawn vertices and flushes once the interval is reached, so a
     // software rasteriser's threads start on the frame's first pieces while
     // later ones are still shaded and binned.
@@ -141,6 +148,7 @@ private:
     GLuint fDefaultFBO;
     GLuint fIdentityIndices;
     GLuint fQuadIndices;
+    GLuint fQuadListIndices;
     U32 fFlushInterval;
     U32 fDrawnSinceFlush;
     // The geometry the last executed bind named.

@@ -759,6 +759,108 @@ TEST_F(RendererGL, BatchesFlushedInPiecesDrawTheSamePixels)
     }
 }
 
+// A triangle list of n turned, tinted quads over the 64 x 64 screen, six
+// vertices a quad in the order (bottom-left, top-right, top-left,
+// bottom-left, bottom-right, top-right), flagged as a quad list or not.
+Geometry* NewQuadList(U32 n, U32 seed, bool flagged)
+{
+    Geometry* list = new Geometry(kAlloc, Geometry::kTriangles, 6 * n, 0, false);
+    static const float kUV[6][2] = {{0, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    static const int kCorner[6] = {2, 1, 0, 2, 3, 1};
+    Geometry::Vertex* v = list->GetVertexData();
+    for (U32 q = 0; q < n; ++q) {
+        const U32 k = q * 7919u + seed;
+        const float cx = float(k % 61), cy = float(k / 61 % 61), h = 1.5f + float(k % 5), turn = 0.1f * float(k % 13);
+        const float ax = h * std::cos(turn), ay = h * std::sin(turn);
+        // Top-left, top-right, bottom-left, bottom-right.
+        const float corners[4][2] = {{cx - ax + ay, cy - ay - ax}, {cx + ax + ay, cy + ay - ax},
+            {cx - ax - ay, cy - ay + ax}, {cx + ax - ay, cy + ay + ax}};
+        for (int i = 0; i < 6; ++i, ++v) {
+            v->Zero();
+            v->x = corners[kCorner[i]][0];
+            v->y = corners[kCorner[i]][1];
+            v->u = kUV[i][0];
+            v->v = kUV[i][1];
+            v->q = 1.0f;
+            v->rs = U8(k * 37);
+            v->gs = U8(255 - k % 200);
+            v->bs = U8(k * 11);
+            v->as = U8(40 + k % 180);
+        }
+    }
+    list->SetVerticesUsed(6 * n);
+    list->SetQuadList(flagged);
+    return list;
+}
+
+TEST_F(RendererGL, QuadListsAreBatchedAsCompactQuadsWithTheSamePixels)
+{
+    auto* texture = Own(new TextureBitmap(kAlloc, 2, 2, Texture::kRGBA, Texture::kLinear));
+    const U8 texels[16] = {255, 0, 0, 255, 0, 255, 0, 200, 0, 0, 255, 128, 255, 255, 255, 255};
+    memcpy(texture->WriteAccess(), texels, sizeof(texels));
+    // 17000 quads take more vertices than 16-bit indices reach, even as four
+    // a quad; the translucent quads' order shows in the image.
+    Geometry* big = Own(NewQuadList(17000, 3, true));
+    Geometry* bigPlain = Own(NewQuadList(17000, 3, false));
+    Geometry* small = Own(NewQuadList(40, 11, true));
+    Geometry* smallPlain = Own(NewQuadList(40, 11, false));
+    Geometry* strip = Own(NewFiveVertexStrip(0, 20, 60, 40, 0, 255, 255, 160));
+    const U32 quadList = GLCommandBuffer::kCommandDrawCompactQuadList;
+    auto frame = [&](std::vector<Geometry*> geometries, U32 interval, std::vector<std::vector<U32>>* draws) {
+        Begin();
+        for (Geometry* g : geometries) {
+            RenderData d = Textured(g, texture);
+            renderer->Insert(&d);
+        }
+        renderer->EndFrame();
+        renderer->Swap();
+        auto* stream = static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer());
+        if (draws) {
+            Array<U32> ops(kAlloc), offsets(kAlloc);
+            stream->GetOpcodes(ops, &offsets);
+            for (S32 i = 0; i < ops.Length(); ++i) {
+                if (ops[i] >= GLCommandBuffer::kCommandDraw && ops[i] < GLCommandBuffer::kNumCommands) {
+                    U32 words[2];
+                    memcpy(words, stream->GetBuffer() + offsets[i] + 4, 8);
+                    draws->push_back({ops[i], words[0], words[1]});
+                }
+            }
+        }
+        const U32 saved = stream->GetFlushInterval();
+        stream->SetFlushInterval(interval);
+        renderer->Render();
+        stream->SetFlushInterval(saved);
+        std::vector<U8> pixels(64 * 64 * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+
+    // The big list: one draw of four compact vertices a quad, in pieces or
+    // whole, the pixels of its six-vertex triangles.
+    const std::vector<U8> reference = frame({bigPlain}, 0, nullptr);
+    std::vector<std::vector<U32>> draws;
+    EXPECT_TRUE(frame({big}, 0, &draws) == reference) << "whole";
+    EXPECT_EQ((std::vector<std::vector<U32>>{{quadList, 0, 68000}}), draws);
+    EXPECT_EQ(34000u, renderer->GetFrameStatistics().fTriangleCount);
+    for (U32 interval : {1002u, 8192u}) {
+        EXPECT_TRUE(frame({big}, interval, nullptr) == reference) << "in pieces of " << interval;
+    }
+
+    // Lists of one state join one run; other triangles of that state start
+    // a run of their own after it, and a list after them another.
+    const std::vector<U8> mixed = frame({smallPlain, bigPlain, strip, smallPlain}, 0, nullptr);
+    draws.clear();
+    EXPECT_TRUE(frame({small, big, strip, small}, 0, &draws) == mixed);
+    ASSERT_EQ(3u, draws.size());
+    EXPECT_EQ((std::vector<U32>{quadList, 0, 68160}), draws[0]);
+    EXPECT_EQ(GLCommandBuffer::kCommandDrawTriangleBatch, draws[1][0]);
+    EXPECT_EQ(9u, draws[1][2]);
+    EXPECT_EQ(quadList, draws[2][0]);
+    EXPECT_EQ(160u, draws[2][2]);
+    EXPECT_EQ(34000u + 80u + 3u + 80u, renderer->GetFrameStatistics().fTriangleCount);
+}
+
 TEST_F(RendererGL, StoredGeometryDrawsOnBothSidesOfATargetSwitch)
 {
     auto* canvas = Own(new TextureVolatile(kAlloc, 64, 64, Texture::kRGBA, Texture::kNearest,
