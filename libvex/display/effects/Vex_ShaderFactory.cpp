@@ -167,6 +167,7 @@ std::string StringField(lua_State* L, int table, const char* key)
 ShaderFactory::ShaderFactory(Display* display, const ProgramHeader& header)
     : fAllocator(display ? display->GetAllocator() : nullptr),
       fDefaultShader(nullptr),
+      fFrameShader(nullptr),
       fColorShader(nullptr),
       fL(Lua::New(1)),
       fDisplay(display),
@@ -198,6 +199,8 @@ ShaderFactory::~ShaderFactory()
     fColorShader = nullptr;
     delete fDefaultShader;
     fDefaultShader = nullptr;
+    delete fFrameShader;
+    fFrameShader = nullptr;
 }
 
 void ShaderFactory::PushRegistryTable(const char* name)
@@ -243,6 +246,11 @@ void ShaderFactory::LoadDefaults()
     if (Program* program = resource.NotNull() ? resource->GetProgram(ShaderResource::kDefault) : nullptr) {
         program->SetReadsCompactVertices(true);
     }
+    // The frame kernel reads its sampling box from the vertex user data, so
+    // its quads keep the full vertex.
+    const std::string frameFragment = StringField(fL, kernel, "fragmentFrame");
+    fFrameShader = new Shader(fAllocator,
+        NewResource(ShaderTypes::kCategoryDefault, nullptr, nullptr, frameFragment.c_str()), nullptr);
 }
 
 Program* ShaderFactory::NewProgram(const char* shellVertex, const char* shellFragment, const char* kernelVertex,

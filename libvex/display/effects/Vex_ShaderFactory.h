@@ -37,6 +37,9 @@ public:
 
     // Shell and default kernel; used by textured paints without an effect.
     Shader* GetDefaultShader() const { return fDefaultShader; }
+    // The default kernel sampling inside the box of the vertex user data;
+    // used by image-sheet paints without an effect.
+    Shader* GetFrameShader() const { return fFrameShader; }
     // The built-in "filter.color", made on first request.
     Shader* GetColorShader();
 
@@ -80,6 +83,7 @@ private:
 
     Vex_Allocator* fAllocator;
     Shader* fDefaultShader;
+    Shader* fFrameShader;
     Shader* fColorShader;
     lua_State* fL;
     Display* fDisplay;

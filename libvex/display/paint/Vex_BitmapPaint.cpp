@@ -157,7 +157,7 @@ const Paint* ImageSheetPaint::AsPaint(Type type) const
 void ImageSheetPaint::SetFrame(S32 index)
 {
     fFrameIndex = index;
-    Invalidate(PaintDirtyTextureTransform);
+    Invalidate(PaintDirtyTextureTransform | PaintDirtyVertexData);
 }
 
 S32 ImageSheetPaint::GetNumFrames() const
@@ -193,6 +193,16 @@ bool ImageSheetPaint::GetTrimmedFrameOffset(Real& dx, Real& dy, bool force) cons
     dx = frame->GetOffsetX();
     dy = frame->GetOffsetY();
     return true;
+}
+
+void ImageSheetPaint::GetDefaultVertexData(float out[4]) const
+{
+    if (const ImageSheet::Frame* frame = GetCurrentFrame()) {
+        frame->GetSampleBox(out);
+        return;
+    }
+    out[0] = out[1] = 0.0f;
+    out[2] = out[3] = 1.0f;
 }
 
 const MLuaUserdataAdapter& ImageSheetPaint::GetAdapter() const

@@ -64,6 +64,9 @@ public:
     void ApplyPaintUVTransformations(Array<Vertex2>& vertices) const override;
     const MLuaUserdataAdapter& GetAdapter() const override;
     bool GetTrimmedFrameOffset(Real& dx, Real& dy, bool force) const override;
+    // The frame's sampling box (ImageSheet::Frame::GetSampleBox); the whole
+    // texture without a frame.
+    void GetDefaultVertexData(float out[4]) const override;
 
     void SetFrame(S32 index);
     S32 GetFrame() const { return fFrameIndex; }

@@ -71,6 +71,7 @@ ImageSheet::Frame::Frame(const ImageSheet& sheet, S32 x, S32 y, S32 width, S32 h
       fVMin(0.0f),
       fUMax(0.0f),
       fVMax(0.0f),
+      fSampleBox{0.0f, 0.0f, 0.0f, 0.0f},
       fTrimmed(false)
 {
     const Real sx = std::fabs(scaleX - 1.0f) < kEpsilon ? 1.0f : scaleX;
@@ -82,6 +83,13 @@ ImageSheet::Frame::Frame(const ImageSheet& sheet, S32 x, S32 y, S32 width, S32 h
         fVMin = sy * y / h;
         fUMax = (sx * x + sx * width) / w;
         fVMax = (sy * y + sy * height) / h;
+        // In texels: the edges half a texel inwards, or the centre.
+        const Real left = sx * x, right = sx * x + sx * width, top = sy * y, bottom = sy * y + sy * height;
+        const bool wide = right - left >= 1.0f, tall = bottom - top >= 1.0f;
+        fSampleBox[0] = (wide ? left + 0.5f : 0.5f * (left + right)) / w;
+        fSampleBox[1] = (tall ? top + 0.5f : 0.5f * (top + bottom)) / h;
+        fSampleBox[2] = (wide ? right - 0.5f : 0.5f * (left + right)) / w;
+        fSampleBox[3] = (tall ? bottom - 0.5f : 0.5f * (top + bottom)) / h;
     }
     if (inset && w >= 1.0f && h >= 1.0f) {
         fUMin += 0.5f / w;
@@ -107,6 +115,13 @@ void ImageSheet::Frame::MapUV(Vertex2& point) const
 {
     point.x = fUMin + (fUMax - fUMin) * point.x;
     point.y = fVMin + (fVMax - fVMin) * point.y;
+}
+
+void ImageSheet::Frame::GetSampleBox(float out[4]) const
+{
+    for (int i = 0; i < 4; ++i) {
+        out[i] = fSampleBox[i];
+    }
 }
 
 // ----------------------------------------------------------------------------

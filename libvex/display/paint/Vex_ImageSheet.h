@@ -26,6 +26,10 @@ public:
         void SetTrimData(S32 sourceX, S32 sourceY, S32 sourceWidth, S32 sourceHeight);
         // Maps a unit texture coordinate into the frame's box.
         void MapUV(Vertex2& point) const;
+        // The texture coordinates (uMin, vMin, uMax, vMax) that linear
+        // filtering samples only the frame's own texels within: its edges
+        // half a texel inwards (a frame narrower than a texel: its centre).
+        void GetSampleBox(float out[4]) const;
 
         const ImageSheet* GetSheet() const { return fSheet; }
         S32 GetX() const { return fX; }
@@ -51,6 +55,7 @@ public:
         S32 fSourceWidth, fSourceHeight;
         Real fOffsetX, fOffsetY;
         Real fUMin, fVMin, fUMax, fVMax;
+        float fSampleBox[4];
         bool fTrimmed;
     };
 

@@ -156,6 +156,11 @@ bool Paint::GetTrimmedFrameOffset(Real&, Real&, bool) const
     return false;
 }
 
+void Paint::GetDefaultVertexData(float out[4]) const
+{
+    out[0] = out[1] = out[2] = out[3] = 0.0f;
+}
+
 void Paint::SetEffect(Shader* effect)
 {
     if (effect == fEffect) {
@@ -176,6 +181,9 @@ Shader* Paint::GetShader(ShaderFactory& factory) const
 {
     if (fEffect) {
         return fEffect;
+    }
+    if (fType == PaintTypeImageSheet) {
+        return factory.GetFrameShader();
     }
     return IsTexturedPaint() ? factory.GetDefaultShader() : factory.GetColorShader();
 }
@@ -305,13 +313,15 @@ void Paint::WriteVertexColors(Geometry* geometry, U8 alpha)
     const U32* perVertex = geometry->GetPerVertexColorData();
     Geometry::Vertex* v = geometry->GetVertexData();
     const U32 count = geometry->GetVerticesUsed();
-    // The effect's per-vertex values (0 without an effect or for a uniform
-    // effect) are written whenever the vertex data was marked: they changed,
-    // or the vertices are new or reallocated.
+    // The effect's per-vertex values (0 for a uniform effect; without an
+    // effect the paint's own) are written whenever the vertex data was
+    // marked: they changed, or the vertices are new or reallocated.
     const bool writeEffectValues = (fDirty & PaintDirtyVertexData) != 0;
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float values[4];
     if (fEffect) {
         fEffect->GetVertexData(values);
+    } else {
+        GetDefaultVertexData(values);
     }
     for (U32 i = 0; v && i < count; ++i) {
         if (perVertex) {

@@ -99,6 +99,9 @@ public:
     // sheet does not correct trimmed frames. Shapes draw and bound a trimmed
     // frame shifted by these offsets.
     virtual bool GetTrimmedFrameOffset(Real& dx, Real& dy, bool force) const;
+    // The four per-vertex values written without an effect (what the
+    // paint's default shader reads); 0 by default.
+    virtual void GetDefaultVertexData(float out[4]) const;
 
     // --- Colour and blend
     U32 GetColor() const { return fColor; }
@@ -144,14 +147,16 @@ public:
     // is deleted.
     void SetEffect(Shader* effect);
     Shader* GetEffect() const { return fEffect; }
-    // What the paint draws with: its effect, else the factory's default
-    // shader for textured paints or its colour shader for colour paints.
+    // What the paint draws with: its effect, else the factory's frame
+    // shader for image-sheet paints, its default shader for other textured
+    // paints or its colour shader for colour paints.
     Shader* GetShader(ShaderFactory& factory) const;
 
     // --- Drawing
     // Writes the paint's colour (modulated by alpha, premultiplied) into every
     // used vertex of geometry, multiplied into per-vertex colours when the
-    // geometry has them, and the effect's four per-vertex values.
+    // geometry has them, and the effect's four per-vertex values (without an
+    // effect, GetDefaultVertexData's).
     void WriteVertexColors(Geometry* geometry, U8 alpha);
     // The colour written into vertices for an alpha: modulated, then premultiplied.
     U32 GetVertexColor(U8 alpha) const;

@@ -171,6 +171,8 @@ void ClosedPath::SetFill(Paint* paint)
     fFill = paint;
     if (fFill) {
         fFill->SetObserver(fObserver);
+        // Its own per-vertex values replace the previous paint's.
+        fFill->Invalidate(Paint::PaintDirtyVertexData);
     }
 }
 
@@ -187,6 +189,7 @@ void ClosedPath::SetStroke(Paint* paint)
     fStroke = paint;
     if (fStroke) {
         fStroke->SetObserver(fObserver);
+        fStroke->Invalidate(Paint::PaintDirtyVertexData);
     }
 }
 

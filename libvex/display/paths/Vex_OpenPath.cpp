@@ -62,6 +62,7 @@ void OpenPath::SetStroke(Paint* paint)
     fStroke = paint;
     if (fStroke) {
         fStroke->SetObserver(fObserver);
+        fStroke->Invalidate(Paint::PaintDirtyVertexData);
     }
 }
 

@@ -1,4 +1,8 @@
--- The kernel of paints without an effect: fill texture 0 times the vertex colour.
+-- The kernel of paints without an effect: fill texture 0 times the vertex
+-- colour. Image-sheet frames use fragmentFrame instead: the texture
+-- coordinate is first clamped to the box the vertex user data carries (the
+-- frame half a texel inside its edges), so linear filtering never reaches
+-- the texels of another frame.
 local kernel = {}
 
 kernel.language = "glsl"
@@ -18,6 +22,14 @@ kernel.fragment =
 P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
 {
     return texture2D( u_FillSampler0, texCoord ) * v_ColorScale;
+}
+]]
+
+kernel.fragmentFrame =
+[[
+P_COLOR vec4 FragmentKernel( P_UV vec2 texCoord )
+{
+    return texture2D( u_FillSampler0, clamp( texCoord, v_UserData.xy, v_UserData.zw ) ) * v_ColorScale;
 }
 ]]
 

@@ -1,8 +1,11 @@
 -- Texels drawn one per device pixel come back unchanged, and sheet frames
 -- never show their neighbours' colour: four solid frames of a sheet (with an
--- @2x file, two device pixels per content unit) as sprites on whole units, an
--- image rect of two colours, and the same frames 1.73 times larger at
--- fractional positions from a sheet sampled inside its frames.
+-- @2x file, two device pixels per content unit) as sprites on whole units and
+-- an image rect of two colours; then, with the default settings, the same
+-- frames scaled by non-integer factors, rotated and at fractional positions
+-- as images, sprites whose frame changes after the first frame, image rects
+-- and rectangles filled from a frame; last, frames of a sheet sampled inside
+-- its frames (display default), 1.73 times larger.
 display.setDefault("background", 0, 0, 0)
 local options = { width = 24, height = 24, numFrames = 4, sheetContentWidth = 96, sheetContentHeight = 24 }
 local sheet = graphics.newImageSheet("frames.png", options)
@@ -15,10 +18,60 @@ end
 local half = display.newImageRect("half.png", 24, 24)
 half.x, half.y = 32, 80
 
+-- One row per way of drawing a frame: frame i at x = 40.3 + 60 (i - 1).
+local function row(y, make)
+	for i = 1, 4 do
+		local object = make(i)
+		object.x, object.y = 40.3 + 60 * (i - 1), y
+	end
+end
+
+row(135.2, function(i)
+	local image = display.newImage(sheet, i)
+	image.xScale, image.yScale = 1.73, 1.73
+	return image
+end)
+row(192.3, function(i)
+	local image = display.newImage(sheet, i)
+	image.xScale, image.yScale = 1.45, 1.45
+	image.rotation = 30
+	return image
+end)
+local sprites = {}
+row(248.6, function(i)
+	local sprite = display.newSprite(sheet, { name = "all", start = 1, count = 4 })
+	sprite.xScale, sprite.yScale = 1.37, 1.37
+	sprite.rotation = 90
+	sprites[i] = sprite
+	return sprite
+end)
+row(300.4, function(i)
+	local rect = display.newImageRect(sheet, i, 33.3, 33.3)
+	rect.rotation = 45
+	return rect
+end)
+row(355.1, function(i)
+	local rect = display.newRect(0, 0, 35.5, 35.5)
+	rect.fill = { type = "image", sheet = sheet, frame = i }
+	rect.rotation = -20
+	return rect
+end)
+
 display.setDefault("isImageSheetSampledInsideFrame", true)
 local inside = graphics.newImageSheet("frames.png", options)
-for i = 1, 4 do
-	local frame = display.newImage(inside, i)
-	frame.xScale, frame.yScale = 1.73, 1.73
-	frame.x, frame.y = 40.3 + 60 * (i - 1), 140.2
-end
+row(415.2, function(i)
+	local image = display.newImage(inside, i)
+	image.xScale, image.yScale = 1.73, 1.73
+	return image
+end)
+
+-- The sprites show frame 1 until the second frame, then their own.
+local frames = 0
+Runtime:addEventListener("enterFrame", function()
+	frames = frames + 1
+	if frames == 2 then
+		for i = 1, 4 do
+			sprites[i]:setFrame(i)
+		end
+	end
+end)

@@ -12,6 +12,7 @@
 #include "Vex_TextureFactory.h"
 #include "Vex_TextureResource.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -191,6 +192,22 @@ TEST(TextureFactory, SheetFrameRectanglesAndTextureCoordinates)
     EXPECT_FLOAT_EQ(0.5f / 64.0f, inset->GetFrame(0)->GetUMin());
     EXPECT_FLOAT_EQ(0.5f - 0.5f / 64.0f, inset->GetFrame(0)->GetUMax());
 
+    // Sampling boxes: each edge half a texel inwards (not moved again by the
+    // option above); a frame narrower than a texel is sampled at its centre.
+    auto expectBox = [](const Vex::ImageSheet::Frame* frame, std::array<float, 4> expected) {
+        float box[4];
+        frame->GetSampleBox(box);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(expected[i], box[i]) << i;
+        }
+    };
+    expectBox(scaled->GetFrame(3), {128.5f / 256, 128.5f / 256, 255.5f / 256, 255.5f / 256});
+    expectBox(inset->GetFrame(0), {0.5f / 64, 0.5f / 64, 31.5f / 64, 31.5f / 64});
+    Vex::ImageSheetRef thin = NewSheet(r, "'s64.png', {sheetContentWidth = 128, sheetContentHeight = 128, "
+                                          "frames = {{x = 10, y = 10, width = 1, height = 4}}}");
+    ASSERT_EQ(1, thin->GetNumFrames());
+    expectBox(thin->GetFrame(0), {5.25f / 64, 5.5f / 64, 5.25f / 64, 6.5f / 64});
+
     // Frame lists and trim offsets.
     Vex::ImageSheetRef list = NewSheet(r,
         "'s64.png', {frames = {"
@@ -223,6 +240,14 @@ TEST(TextureFactory, SheetFrameRectanglesAndTextureCoordinates)
     std::unique_ptr<Vex::ImageSheetPaint> none(Vex::ImageSheetPaint::NewWithFrame(empty, 3));
     EXPECT_EQ(0, none->GetFrame());
     EXPECT_EQ(nullptr, none->GetCurrentFrame());
+    // Without an effect a sheet paint's vertices carry the frame's sampling
+    // box; without a frame, the whole texture.
+    float values[4];
+    none->GetDefaultVertexData(values);
+    EXPECT_EQ((std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}),
+        (std::array<float, 4>{values[0], values[1], values[2], values[3]}));
+    high->GetDefaultVertexData(values);
+    EXPECT_FLOAT_EQ(63.5f / 64, values[2]);
     Vex::Array<Vex::Vertex2> uv(r.Allocator());
     uv.Append({1.0f, 1.0f});
     none->ApplyPaintUVTransformations(uv);

@@ -226,6 +226,31 @@ bool ParseExpectation(std::istream& in, GameExpectation& out, std::string& error
             std::getline(words, pixel.what);
             pixel.what = Trim(pixel.what);
             out.byRun[current].pixels.push_back(pixel);
+        } else if (line.compare(0, 6, "@area ") == 0) {
+            std::istringstream words(line.substr(6));
+            AreaExpectation area;
+            if (!(words >> area.x0 >> area.y0 >> area.x1 >> area.y1)) {
+                error = line;
+                return false;
+            }
+            std::string word;
+            std::array<int, 3> c;
+            char comma1 = 0, comma2 = 0;
+            while (words >> word) {
+                std::istringstream colour(word);
+                if (!(colour >> c[0] >> comma1 >> c[1] >> comma2 >> c[2]) || comma1 != ',' || comma2 != ',') {
+                    break;
+                }
+                area.colours.push_back(c);
+                word.clear();
+            }
+            if (area.colours.empty()) {
+                error = line;
+                return false;
+            }
+            std::getline(words, area.what);
+            area.what = Trim(word + area.what);
+            out.byRun[current].areas.push_back(area);
         } else if (line.compare(0, 6, "@each ") == 0) {
             std::istringstream words(line.substr(6));
             words >> out.eachName;
@@ -304,6 +329,42 @@ void CheckPixels(const std::string& path, const std::vector<PixelExpectation>& p
         for (int i = 0; i < channels; ++i) {
             EXPECT_NEAR(pixel.rgba[i], p[i], 3)
                 << path << ": pixel (" << pixel.x << ", " << pixel.y << ") is" << seen << ": " << pixel.what;
+        }
+    }
+}
+
+void CheckAreas(const std::string& path, const std::vector<AreaExpectation>& areas)
+{
+    PngTestSupport::Image image;
+    ASSERT_TRUE(PngTestSupport::ReadPng(path, image)) << path;
+    for (const AreaExpectation& area : areas) {
+        if (area.x0 < 0 || area.y0 < 0 || area.x1 >= image.width || area.y1 >= image.height) {
+            ADD_FAILURE() << "area outside the screenshot: " << area.what;
+            continue;
+        }
+        std::vector<bool> seen(area.colours.size(), false);
+        int wrong = 0;
+        std::string shown;
+        for (int y = area.y0; y <= area.y1; ++y) {
+            for (int x = area.x0; x <= area.x1; ++x) {
+                const unsigned char* p = &image.pixels[((size_t)y * image.width + x) * image.channels];
+                size_t match = 0;
+                while (match < area.colours.size() && (std::abs(area.colours[match][0] - p[0]) > 3
+                    || std::abs(area.colours[match][1] - p[1]) > 3 || std::abs(area.colours[match][2] - p[2]) > 3)) {
+                    ++match;
+                }
+                if (match < area.colours.size()) {
+                    seen[match] = true;
+                } else if (++wrong <= 5) {
+                    shown += " (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(p[0])
+                        + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + ";";
+                }
+            }
+        }
+        EXPECT_EQ(0, wrong) << path << ": " << wrong << " pixels of another colour, first" << shown << " " << area.what;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_TRUE(seen[i]) << path << ": no pixel of colour " << area.colours[i][0] << ","
+                                 << area.colours[i][1] << "," << area.colours[i][2] << ": " << area.what;
         }
     }
 }
@@ -422,7 +483,7 @@ void RunGame(const std::string& name, const GameRunOptions& options)
                     written[pixel.file].push_back(pixel);
                 }
             }
-            if (!shown.empty()) {
+            if (!shown.empty() || !expected.areas.empty()) {
                 unlink(shot.c_str());
                 argv.push_back("--screenshot");
                 argv.push_back(shot);
@@ -442,6 +503,9 @@ void RunGame(const std::string& name, const GameRunOptions& options)
 #endif
             if (!shown.empty()) {
                 CheckPixels(shot, shown);
+            }
+            if (!expected.areas.empty()) {
+                CheckAreas(shot, expected.areas);
             }
             for (const auto& file : written) {
                 CheckPixels(dataDir + "/" + file.first, file.second);

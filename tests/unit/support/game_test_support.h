@@ -15,7 +15,9 @@
 // run may contain; "@pixel X Y R G B [what]" the run writes a screenshot, whose
 // pixel (X, Y) must be that colour (each sample within 3); "@png FILE X Y R G
 // B A [what]" the same for a PNG file the run wrote (FILE relative to the data
-// directory, alpha checked too); "@each NAME V1 V2 ..." runs everything once
+// directory, alpha checked too); "@area X0 Y0 X1 Y1 R,G,B [R,G,B ...] [what]"
+// every pixel of the screenshot's box from (X0, Y0) to (X1, Y1) inclusive is
+// one of those colours (within 3), and each of them is seen; "@each NAME V1 V2 ..." runs everything once
 // for each value of the environment variable NAME, which "{each}" in "@args"
 // also stands for (one fixture at several settings); "@shared FILE" copies tests/games/shared/
 // FILE beside main.lua (fixtures that several games use: the game runs from a
@@ -26,6 +28,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <functional>
 #include <istream>
 #include <map>
@@ -76,11 +79,19 @@ struct PixelExpectation {
     std::string what;
 };
 
+// "@area": the screenshot's pixels in a box are only of the given colours.
+struct AreaExpectation {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<std::array<int, 3>> colours;
+    std::string what;
+};
+
 // What one run must print and must not, and what it must show.
 struct RunExpectation {
     std::vector<std::string> expected;
     std::vector<std::string> forbidden;
     std::vector<PixelExpectation> pixels;
+    std::vector<AreaExpectation> areas;
 };
 
 // The contents of an expect.txt.
