@@ -24,7 +24,8 @@ ShaderResource::ShaderResource(Program* program, int category, const char* name)
       fDefaultData(nullptr),
       fTimeTransform(nullptr),
       fUsesUniforms(false),
-      fUsesTime(false)
+      fUsesTime(false),
+      fSamplesTexelCenters(false)
 {
     if (program) {
         program->SetShaderResource(this);

@@ -61,6 +61,11 @@ public:
     void SetUsesUniforms(bool value) { fUsesUniforms = value; }
     bool UsesTime() const { return fUsesTime; }
     void SetUsesTime(bool value) { fUsesTime = value; }
+    // Whether the fragment kernel samples its input textures only at texel
+    // centres (the texture coordinate plus whole texels): in a pass of the
+    // inputs' own size, nearest filtering then reads the same values.
+    bool SamplesTexelCenters() const { return fSamplesTexelCenters; }
+    void SetSamplesTexelCenters(bool value) { fSamplesTexelCenters = value; }
 
     // How owned default data is deleted. The effect layer, which defines
     // ShaderData, installs it; until then the resource never owns any data.
@@ -79,6 +84,7 @@ private:
     TimeTransform* fTimeTransform;
     bool fUsesUniforms;
     bool fUsesTime;
+    bool fSamplesTexelCenters;
 };
 
 } // namespace Vex

@@ -165,8 +165,11 @@ Texture* Shader::GetOutputTexture() const
 
 void Shader::CreateOutputTexture(const ShaderPassSize& size)
 {
-    // A target of another size is made again: the object grew or shrank.
-    if (fOutputTexture && fOutputTexture->GetWidth() == size.width && fOutputTexture->GetHeight() == size.height) {
+    // A target of another size is made again: the object grew or shrank. So
+    // is a nearest-filtered one that a reader needs filtered otherwise; one
+    // filtered otherwise serves every reader.
+    if (fOutputTexture && fOutputTexture->GetWidth() == size.width && fOutputTexture->GetHeight() == size.height
+        && (fOutputTexture->GetFilter() != Texture::kNearest || size.filter == Texture::kNearest)) {
         return;
     }
     Paint* paint = GetPaint();
@@ -323,7 +326,7 @@ void ShaderComposite::Prepare(RenderData& data, int width, int height, int progr
         // Passes render in RGBA whatever the input's format: alpha and
         // luminance textures cannot be render targets.
         ShaderPassSize size = {(U32)w, (U32)h, Texture::kRGBA, fill ? fill->GetFilter() : Texture::kLinear,
-            Texture::kClampToEdgeWrap};
+            Texture::kClampToEdgeWrap, false};
         RebuildQuad(w, h);
         PreparePass(size, data);
     }
@@ -366,18 +369,28 @@ void ShaderComposite::PreparePass(const ShaderPassSize& size, const RenderData& 
         return;
     }
     Shader::PreparePass(size, draw);
+    ShaderPassSize inputs = size;
+    inputs.inPass = true;
     if (fInput0.NotNull()) {
-        fInput0->PreparePass(size, draw);
+        fInput0->PreparePass(inputs, draw);
     }
     if (fInput1.NotNull()) {
-        fInput1->PreparePass(size, draw);
+        fInput1->PreparePass(inputs, draw);
+    }
+    // The inputs' targets have the size of this node's pass: a kernel that
+    // reads them at texel centres only gets the same values from cheaper
+    // nearest filtering. The final draw maps them onto the object however it
+    // is placed, with the fill's filter.
+    ShaderPassSize targets = size;
+    if (size.inPass && fResource.NotNull() && fResource->SamplesTexelCenters()) {
+        targets.filter = Texture::kNearest;
     }
     if (fInput0.NotNull()) {
-        fInput0->CreateOutputTexture(size);
+        fInput0->CreateOutputTexture(targets);
         fPassData->fFillTexture0 = fInput0->GetOutputTexture();
     }
     if (fInput1.NotNull()) {
-        fInput1->CreateOutputTexture(size);
+        fInput1->CreateOutputTexture(targets);
         fPassData->fFillTexture1 = fInput1->GetOutputTexture();
     }
 }

@@ -38,6 +38,9 @@ struct ShaderPassSize {
     Texture::Format format;
     Texture::Filter filter;
     Texture::Wrap wrap;
+    // Whether the node being prepared renders a pass (of this size) rather
+    // than the final draw.
+    bool inPass;
 };
 
 class Shader {

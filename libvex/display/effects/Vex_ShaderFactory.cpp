@@ -421,6 +421,10 @@ Shader* ShaderFactory::BuildShader(int category, const char* name, int localStub
         if (resource.NotNull()) {
             lua_getfield(fL, kernel, "isTimeDependent");
             resource->SetUsesTime(lua_toboolean(fL, -1) != 0);
+            // Only the built-in kernels' word is taken for how they sample
+            // (custom effects are named "group.name").
+            lua_getfield(fL, kernel, "samplesTexelCenters");
+            resource->SetSamplesTexelCenters(lua_toboolean(fL, -1) != 0 && !std::strchr(name, '.'));
             Shader* prototype = RegisterPrototype(kernel, resource);
             result = prototype ? prototype->Clone(fAllocator) : nullptr;
         }

@@ -3,6 +3,8 @@ local kernel = {}
 kernel.language = "glsl"
 kernel.category = "filter"
 kernel.name = "blurHorizontal"
+-- Reads its inputs at the texture coordinate plus whole texels only.
+kernel.samplesTexelCenters = true
 
 kernel.vertexData =
 {

@@ -356,6 +356,32 @@ TEST(EffectsRender, TwoPassBlurSpreadsEdgesAndFollowsItsObject)
     EXPECT_TRUE(Near({0, 0, 0}, PixelAt(56, 8), 3)) << Show(PixelAt(56, 8));
 }
 
+// The graph's passes are 16 x 16 (the object's own size); the object is
+// drawn four times as large, so the final draw magnifies the last pass's
+// texture: filtered, the glow falls off pixel by pixel, not in 4-pixel steps.
+TEST(EffectsRender, BloomMagnifiedStaysSmooth)
+{
+    DisplayRuntime r("effects-bloom", kConfig);
+    ASSERT_TRUE(r.IsReady()) << vextest::GLTestContext::Error();
+    WriteCorner(r.Dir() + "/corner.png");
+    ASSERT_EQ("", r.Run("o = display.newImageRect('corner.png', 16, 16) o.x, o.y = 32, 32 o.xScale, o.yScale = 4, 4\n"
+                        "o.fill.effect = 'filter.bloom'"));
+    r.Frame();
+    // Left of the edge the white image saturates; right of it the glow alone.
+    EXPECT_EQ(Rgb({255, 255, 255}), PixelAt(28, 10));
+    std::vector<int> glow;
+    for (int x = 34; x <= 42; ++x) {
+        glow.push_back(PixelAt(x, 10)[0]);
+    }
+    int steps = 0;
+    for (size_t i = 1; i < glow.size(); ++i) {
+        EXPECT_LE(glow[i], glow[i - 1]) << "x " << 34 + i;
+        steps += glow[i] < glow[i - 1] ? 1 : 0;
+    }
+    EXPECT_GT(glow.front(), 30);
+    EXPECT_GE(steps, 6) << Show({glow[0], glow[4], glow[8]});
+}
+
 TEST(EffectsRender, CustomEffectsFromUniformsAndVertexValues)
 {
     DisplayRuntime r("effects-custom", kConfig);
