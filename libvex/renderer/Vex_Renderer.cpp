@@ -728,7 +728,7 @@ void Renderer::InsertQuadList(const Geometry* geometry, bool mayAppend, bool pre
 void Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
 {
     if (asQuad) {
-        AppendQuad(geometry, nullptr, nullptr);
+        AppendQuad(geometry->GetVertexData(), nullptr, nullptr);
         return;
     }
     U32 used = fCurrentGeometry->GetVerticesUsed();
@@ -740,14 +740,13 @@ void Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
     fBatchCompact = false;
 }
 
-void Renderer::AppendQuad(const Geometry* geometry, const Matrix* srcToDst, const Vertex2* positions)
+void Renderer::AppendQuad(const Geometry::Vertex* in, const Matrix* srcToDst, const Vertex2* positions)
 {
     const U32 used = fCurrentGeometry->GetVerticesUsed();
     if (fVertexCount == 0) {
         fBatchCompact = fNextRunCompact;
         fVertexOffset = used;
     }
-    const Geometry::Vertex* in = geometry->GetVertexData();
     U32 end;
     if (fBatchCompact) {
         CompactVertex* out = CompactRun(*fCurrentGeometry, fVertexOffset) + fVertexCount;
@@ -803,6 +802,17 @@ bool Renderer::QuadFits() const
 
 bool Renderer::InsertMovedQuad(const RenderData* data, const Matrix& srcToDst, const Vertex2* positions)
 {
+    return data->fGeometry && JoinQuadRun(data, data->fGeometry->GetVertexData(), &srcToDst, positions);
+}
+
+bool Renderer::InsertQuad(const RenderData* data, const Geometry::Vertex* quad)
+{
+    return JoinQuadRun(data, quad, nullptr, nullptr);
+}
+
+bool Renderer::JoinQuadRun(const RenderData* data, const Geometry::Vertex* in, const Matrix* srcToDst,
+    const Vertex2* positions)
+{
     if (!data->fGeometry || !data->fProgram || !CanAppendQuadInSameState(data)) {
         return false;
     }
@@ -812,7 +822,7 @@ bool Renderer::InsertMovedQuad(const RenderData* data, const Matrix& srcToDst, c
         return true;
     }
     fPrevious.fGeometry = data->fGeometry;
-    AppendQuad(data->fGeometry, &srcToDst, positions);
+    AppendQuad(in, srcToDst, positions);
     ++fInsertionLimit;
     return true;
 }

@@ -126,6 +126,9 @@ public:
     // it joins the run of quads of its own state; false (nothing done)
     // otherwise.
     bool InsertMovedQuad(const RenderData* data, const Matrix& srcToDst, const Vertex2* positions);
+    // The same for a quad whose geometry holds no vertices: quad (four
+    // stage-space vertices in strip order) goes into the batch as it is.
+    bool InsertQuad(const RenderData* data, const Geometry::Vertex* quad);
 
     void QueueCreate(CPUResource* resource);
     void QueueUpdate(CPUResource* resource);
@@ -210,9 +213,9 @@ private:
     // Copies a geometry to the end of the batch draw being recorded.
     // Copies a geometry's vertices into the batch.
     void AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad);
-    // Appends a four-vertex strip to the run of quads, its positions
-    // (object space) through srcToDst when given.
-    void AppendQuad(const Geometry* geometry, const Matrix* srcToDst, const Vertex2* positions);
+    // Appends four strip vertices to the run of quads, their positions
+    // replaced by positions (object space) through srcToDst when given.
+    void AppendQuad(const Geometry::Vertex* in, const Matrix* srcToDst, const Vertex2* positions);
     // The slot (44-byte vertex) after the run being batched.
     U32 RunEnd() const;
     // Whether one more quad fits the run of quads.
@@ -221,6 +224,10 @@ private:
     // joins the run of quads of its own state as it is, without the general
     // path's state comparisons.
     bool CanAppendQuadInSameState(const RenderData* data) const;
+    // InsertMovedQuad and InsertQuad: appends in (positions through srcToDst
+    // when given) when the quad joins the run of its state.
+    bool JoinQuadRun(const RenderData* data, const Geometry::Vertex* in, const Matrix* srcToDst,
+        const Vertex2* positions);
     // Rewrites the batch draw's quads in place as a triangle list (six
     // vertices each) so that other triangles may join it.
     void ExpandQuadRun();

@@ -132,6 +132,15 @@ bool Shader::DrawMovedQuad(Renderer& renderer, const RenderData& data, const Mat
     return true;
 }
 
+bool Shader::DrawQuad(Renderer& renderer, const RenderData& data, const Geometry::Vertex* quad)
+{
+    if (!IsSinglePass() || !renderer.InsertQuad(&data, quad)) {
+        return false;
+    }
+    renderer.TallyTimeDependency(UsesTime());
+    return true;
+}
+
 void Shader::Log(const char* prefix, bool) const
 {
     Vex_Printf("%sShader::Log(%p)::(Effect:%s)\n", prefix ? prefix : "", (const void*)this,

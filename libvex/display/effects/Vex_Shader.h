@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Vex_Allocator.h"
+#include "Vex_Geometry.h"
 #include "Vex_SharedPtr.h"
 #include "Vex_Texture.h"
 
@@ -60,6 +61,8 @@ public:
     // Draw for a quad whose positions are owed (Renderer::InsertMovedQuad);
     // false when it cannot, and then nothing was drawn.
     bool DrawMovedQuad(Renderer& renderer, const RenderData& data, const Matrix& srcToDst, const Vertex2* positions);
+    // Draw for a quad whose geometry holds no vertices (Renderer::InsertQuad).
+    bool DrawQuad(Renderer& renderer, const RenderData& data, const Geometry::Vertex* quad);
     // Whether Draw inserts the draw alone (no passes rendered first).
     virtual bool IsSinglePass() const { return true; }
     virtual void Log(const char* prefix, bool isLast) const;

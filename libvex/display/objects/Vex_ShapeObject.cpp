@@ -80,6 +80,11 @@ void ShapeObject::Prepare(const Display& display)
     // their passes by the object: a new paint state or geometry prepares the
     // shaders again. A move only writes the vertices again.
     const bool prepareShaders = IsDirty(DirtyProgram | DirtyPaint | DirtyGeometry);
+    ShapePath& path = GetShapePath();
+    if (IsDirty(DirtyProgram | DirtyPaint | DirtyGeometry | DirtyColor)) {
+        // Dropped fill vertices are written again before they are updated.
+        path.GetFillGeometry();
+    }
     if (fPath->GetStroke()) {
         GetStrokeDraw();
     }
@@ -92,7 +97,7 @@ void ShapeObject::Prepare(const Display& display)
         // A plain quad that only moved writes its vertices into the batch
         // when drawn.
         const bool moveOnly = !IsDirty(DirtyGeometry | DirtyPaint | DirtyProgram) && fFillShader
-            && fFillShader->IsSinglePass() && GetShapePath().DeferFillPositions();
+            && fFillShader->IsSinglePass() && path.DeferFillPositions();
         if (!moveOnly) {
             fPath->Update(fFillData, GetSrcToDstMatrix());
         }
@@ -117,6 +122,11 @@ void ShapeObject::Prepare(const Display& display)
             fStrokeDraw->shader = PrepareShader(fPath->GetStroke(), factory, fStrokeDraw->data, width, height, mode);
         }
         ClearDirty(DirtyProgram);
+    }
+    // A plain image that joins runs of quads keeps no vertices of its own.
+    if (fFillShader && fFillShader->IsSinglePass() && !fFillData.fMaskTexture && !fFillData.fMaskUniform
+        && !IsDirty(kPrepareBits)) {
+        path.DropFillVertices();
     }
 }
 
@@ -150,9 +160,16 @@ void ShapeObject::Draw(Renderer& renderer) const
     fPath->UpdateResources(renderer);
     if (fPath->IsFillVisible() && fFillData.fProgram && fFillShader) {
         const ShapePath& path = GetShapePath();
-        if (!path.IsFillPositionsOwed()
-            || !fFillShader->DrawMovedQuad(renderer, fFillData, GetSrcToDstMatrix(),
-                path.GetFillSource().vertices.ReadAccess())) {
+        bool drawn = false;
+        if (path.AreFillVerticesDropped()) {
+            Geometry::Vertex quad[4];
+            path.WriteFillQuad(quad, GetSrcToDstMatrix(), GetAlphaCumulative());
+            drawn = fFillShader->DrawQuad(renderer, fFillData, quad);
+        } else if (path.IsFillPositionsOwed()) {
+            drawn = fFillShader->DrawMovedQuad(renderer, fFillData, GetSrcToDstMatrix(),
+                path.GetFillSource().vertices.ReadAccess());
+        }
+        if (!drawn) {
             path.GetFillGeometry();
             fFillShader->Draw(renderer, fFillData);
         }

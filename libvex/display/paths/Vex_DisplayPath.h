@@ -122,6 +122,10 @@ public:
         // that only moved is written straight into the batch when drawn, and
         // anything reading the geometry writes them first.
         kFillPositionsOwed = 0x400,
+        // A plain rectangle's fill geometry holds no vertices: the quad is
+        // written straight into the batch when drawn, and the geometry's
+        // vertices are written again when anything reads it.
+        kFillVerticesDropped = 0x800,
     };
 
     ClosedPath();

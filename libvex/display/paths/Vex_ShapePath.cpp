@@ -5,6 +5,7 @@
 #include "Vex_Paint.h"
 #include "Vex_PlatformBitmap.h"
 #include "Vex_Renderer.h"
+#include "Vex_Shader.h"
 #include "Vex_ShapeAdapter.h"
 #include "Vex_Tesselator.h"
 #include "Vex_TesselatorMesh.h"
@@ -160,6 +161,15 @@ void ShapePath::CalculateUV(Array<Vertex2>& out) const
 
 Geometry* ShapePath::GetFillGeometry() const
 {
+    if (IsDirty(kFillVerticesDropped)) {
+        ShapePath* self = const_cast<ShapePath*>(this);
+        self->ClearDirty(kFillVerticesDropped | kFillPositionsOwed);
+        fFillGeometry->Resize(4, false);
+        const Matrix identity;
+        WriteFillQuad(fFillGeometry->GetVertexData(), fObserver ? fObserver->GetSrcToDstMatrix() : identity,
+            fObserver ? fObserver->GetAlphaCumulative() : 0xFF);
+        return fFillGeometry;
+    }
     if (IsDirty(kFillPositionsOwed)) {
         ShapePath* self = const_cast<ShapePath*>(this);
         self->ClearDirty(kFillPositionsOwed);
@@ -171,12 +181,69 @@ Geometry* ShapePath::GetFillGeometry() const
     return fFillGeometry;
 }
 
+bool ShapePath::DropFillVertices()
+{
+    if (IsDirty(kFillVerticesDropped)) {
+        return true;
+    }
+    const Geometry& fill = *fFillGeometry;
+    if (!IsProperty(kIsRectPath) || !fFill || fStroke || fFill->GetEffect() || fIndices
+        || (GetDirtyFlags() & (U16)~kFillPositionsOwed) != 0
+        || fFill->IsDirty(Paint::PaintDirtyTextureTransform | Paint::PaintDirtyVertexData)
+        || static_cast<const TesselatorRect*>(fTesselator)->IsOffset() || fill.GetStoredOnGPU()
+        || fill.GetPrimitiveType() != Geometry::kTriangleStrip || fill.GetVerticesUsed() != 4
+        || fill.GetPerVertexColorData() || fFillSource.vertices.Length() != 4
+        || fFillSource.texVertices.Length() != 4) {
+        return false;
+    }
+    // The used count stays: the renderer batches the geometry as a quad.
+    fFillGeometry->Resize(0, false);
+    fFillGeometry->SetVerticesUsed(4);
+    ClearDirty(kFillPositionsOwed);
+    Invalidate(kFillVerticesDropped);
+    return true;
+}
+
+void ShapePath::WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 alpha) const
+{
+    // What the updates write: positions, texture coordinates (q = 1), the
+    // fill's colour and its effect's per-vertex values.
+    const Vertex2* t = fFillSource.texVertices.Length() == 4 ? fFillSource.texVertices.ReadAccess() : nullptr;
+    const RGBA c = RGBA::Unpack(fFill ? fFill->GetVertexColor(alpha) : 0u);
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (fFill && fFill->GetEffect()) {
+        fFill->GetEffect()->GetVertexData(values);
+    }
+    for (U32 i = 0; i < 4; ++i) {
+        Geometry::Vertex& v = out[i];
+        v.Zero();
+        v.u = t ? t[i].x : 0.0f;
+        v.v = t ? t[i].y : 0.0f;
+        v.q = 1.0f;
+        v.rs = c.r;
+        v.gs = c.g;
+        v.bs = c.b;
+        v.as = c.a;
+        v.ux = values[0];
+        v.uy = values[1];
+        v.uz = values[2];
+        v.uw = values[3];
+    }
+    Geometry::Vertex::WritePositions(out, fFillSource.vertices.ReadAccess(), 4, srcToDst);
+}
+
 bool ShapePath::DeferFillPositions()
 {
-    const U16 allowed = kFill | kStroke | kFillPositionsOwed;
+    const U16 allowed = kFill | kStroke | kFillPositionsOwed | kFillVerticesDropped;
     if (!fFill || fStroke || (GetDirtyFlags() & (U16)~allowed) != 0 || !IsDirty(kFill | kFillPositionsOwed)
         || fFill->IsDirty(Paint::PaintDirtyTextureTransform)) {
+        GetFillGeometry();
         return false;
+    }
+    if (IsDirty(kFillVerticesDropped)) {
+        // Drawn from the outline: nothing is owed.
+        ClearDirty(kFill | kStroke);
+        return true;
     }
     if (fFillGeometry->GetPrimitiveType() != Geometry::kTriangleStrip || fFillSource.vertices.Length() != 4
         || fFillGeometry->GetVerticesUsed() != 4 || fFillGeometry->GetVerticesAllocated() < 4
@@ -386,16 +453,8 @@ bool ShapePath::SetStrokeVertexColor(U32 index, U32 color)
 
 RectPath::RectPath(Vex_Allocator* allocator, TesselatorRect* tesselator) : ShapePath(allocator, tesselator)
 {
-    // The stroke's vertices are allocated when a stroke is first drawn: most
-    // rectangles and images never have one.
-    Geometry* fill = GetFillGeometry();
-    fill->Resize(4, false);
-    // New blocks start without undefined vertex data.
-    Geometry::Vertex* v = fill->GetVertexData();
-    for (U32 i = 0; v && i < fill->GetVerticesAllocated(); ++i) {
-        v[i].Zero();
-        v[i].q = 1.0f;
-    }
+    // The fill's vertices are allocated by its first update (plain images may
+    // then drop them again), the stroke's when a stroke is first drawn.
     SetProperty(kIsRectPath, true);
 }
 

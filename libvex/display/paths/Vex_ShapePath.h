@@ -54,6 +54,14 @@ public:
     // outline, texture or indices); true when it did.
     bool DeferFillPositions();
     bool IsFillPositionsOwed() const { return IsDirty(kFillPositionsOwed); }
+    // Frees the fill geometry's vertices of a plain rectangle (one fill with
+    // no effect, per-vertex colours or stroke, corners not offset, nothing
+    // left to update); true when they are dropped.
+    bool DropFillVertices();
+    bool AreFillVerticesDropped() const { return IsDirty(kFillVerticesDropped); }
+    // The four vertices a dropped fill geometry would hold, for the given
+    // placement and cumulative alpha.
+    void WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 alpha) const;
     // The stroke's geometry and source are made on first use: most shapes
     // never have a stroke.
     Geometry* GetStrokeGeometry() const { return StrokeParts().geometry; }

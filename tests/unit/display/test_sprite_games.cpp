@@ -34,6 +34,7 @@ const GameCase kGames[] = {
     {"images_basic", false},
     {"images_batching", false},
     {"images_cache_kinds", false},
+    {"images_plain_quads", false},
     {"images_texel_exact", false},
     {"sprites_phases", false},
     {"sprites_timing", false},
