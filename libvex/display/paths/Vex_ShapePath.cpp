@@ -183,12 +183,14 @@ Geometry* ShapePath::GetFillGeometry() const
 
 bool ShapePath::DropFillVertices()
 {
+    // Without a stroke its bits wait for one.
+    const U16 kStrokeFlags = kStroke | kStrokeTexture | kStrokeSource | kStrokeSourceTexture;
     if (IsDirty(kFillVerticesDropped)) {
         return true;
     }
     const Geometry& fill = *fFillGeometry;
     if (!IsProperty(kIsRectPath) || !fFill || fStroke || fFill->GetEffect() || fIndices
-        || (GetDirtyFlags() & (U16)~kFillPositionsOwed) != 0
+        || (GetDirtyFlags() & (U16)~(kFillPositionsOwed | kStrokeFlags)) != 0
         || fFill->IsDirty(Paint::PaintDirtyTextureTransform | Paint::PaintDirtyVertexData)
         || static_cast<const TesselatorRect*>(fTesselator)->IsOffset() || fill.GetStoredOnGPU()
         || fill.GetPrimitiveType() != Geometry::kTriangleStrip || fill.GetVerticesUsed() != 4
