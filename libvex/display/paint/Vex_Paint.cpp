@@ -303,6 +303,15 @@ U32 Paint::GetVertexColor(U8 alpha) const
     return c.Packed();
 }
 
+void Paint::GetVertexValues(float out[4]) const
+{
+    if (fEffect) {
+        fEffect->GetVertexData(out);
+    } else {
+        GetDefaultVertexData(out);
+    }
+}
+
 void Paint::WriteVertexColors(Geometry* geometry, U8 alpha)
 {
     if (!geometry) {
@@ -318,11 +327,7 @@ void Paint::WriteVertexColors(Geometry* geometry, U8 alpha)
     // marked: they changed, or the vertices are new or reallocated.
     const bool writeEffectValues = (fDirty & PaintDirtyVertexData) != 0;
     float values[4];
-    if (fEffect) {
-        fEffect->GetVertexData(values);
-    } else {
-        GetDefaultVertexData(values);
-    }
+    GetVertexValues(values);
     for (U32 i = 0; v && i < count; ++i) {
         if (perVertex) {
             RGBA p = RGBA::Unpack(perVertex[i]);

@@ -160,6 +160,9 @@ public:
     void WriteVertexColors(Geometry* geometry, U8 alpha);
     // The colour written into vertices for an alpha: modulated, then premultiplied.
     U32 GetVertexColor(U8 alpha) const;
+    // The four per-vertex values written into vertices: the effect's, or
+    // without an effect GetDefaultVertexData's.
+    void GetVertexValues(float out[4]) const;
 
     // --- Lua
     // Pushes the paint's userdata proxy, creating it on first use.

@@ -5,7 +5,6 @@
 #include "Vex_Paint.h"
 #include "Vex_PlatformBitmap.h"
 #include "Vex_Renderer.h"
-#include "Vex_Shader.h"
 #include "Vex_ShapeAdapter.h"
 #include "Vex_Tesselator.h"
 #include "Vex_TesselatorMesh.h"
@@ -209,12 +208,12 @@ bool ShapePath::DropFillVertices()
 void ShapePath::WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 alpha) const
 {
     // What the updates write: positions, texture coordinates (q = 1), the
-    // fill's colour and its effect's per-vertex values.
+    // fill's colour and per-vertex values.
     const Vertex2* t = fFillSource.texVertices.Length() == 4 ? fFillSource.texVertices.ReadAccess() : nullptr;
     const RGBA c = RGBA::Unpack(fFill ? fFill->GetVertexColor(alpha) : 0u);
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (fFill && fFill->GetEffect()) {
-        fFill->GetEffect()->GetVertexData(values);
+    if (fFill) {
+        fFill->GetVertexValues(values);
     }
     for (U32 i = 0; i < 4; ++i) {
         Geometry::Vertex& v = out[i];
