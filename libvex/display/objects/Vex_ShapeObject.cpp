@@ -82,8 +82,8 @@ void ShapeObject::Prepare(const Display& display)
     const bool prepareShaders = IsDirty(DirtyProgram | DirtyPaint | DirtyGeometry);
     ShapePath& path = GetShapePath();
     if (IsDirty(DirtyProgram | DirtyPaint | DirtyGeometry | DirtyColor)) {
-        // Dropped fill vertices are written again before they are updated.
-        path.GetFillGeometry();
+        // A dropped fill geometry is made again before it is updated.
+        fFillData.fGeometry = path.GetFillGeometry();
     }
     if (fPath->GetStroke()) {
         GetStrokeDraw();
@@ -128,6 +128,9 @@ void ShapeObject::Prepare(const Display& display)
         && !IsDirty(kPrepareBits)) {
         path.DropFillVertices();
     }
+    if (fFillData.fGeometry) {
+        fFillData.fGeometry = path.GetFillDrawGeometry();
+    }
 }
 
 Shader* ShapeObject::PrepareShader(Paint* paint, ShaderFactory& factory, RenderData& data, int width, int height,
@@ -160,6 +163,8 @@ void ShapeObject::Draw(Renderer& renderer) const
     fPath->UpdateResources(renderer);
     if (fPath->IsFillVisible() && fFillData.fProgram && fFillShader) {
         const ShapePath& path = GetShapePath();
+        // Reading the path (hit tests, moves) may have made its geometry again.
+        fFillData.fGeometry = path.GetFillDrawGeometry();
         bool drawn = false;
         if (path.AreFillVerticesDropped()) {
             Geometry::Vertex quad[4];
@@ -170,7 +175,7 @@ void ShapeObject::Draw(Renderer& renderer) const
                 path.GetFillSource().vertices.ReadAccess());
         }
         if (!drawn) {
-            path.GetFillGeometry();
+            fFillData.fGeometry = path.GetFillGeometry();
             fFillShader->Draw(renderer, fFillData);
         }
     }

@@ -75,7 +75,8 @@ protected:
     // Made when a stroke is first prepared: most shapes never have one.
     StrokeDraw& GetStrokeDraw();
 
-    RenderData fFillData;
+    // Draws set its geometry: the path's may have been dropped or made again.
+    mutable RenderData fFillData;
     ClosedPath* fPath;
     Shader* fFillShader;
     StrokeDraw* fStrokeDraw;

@@ -122,9 +122,9 @@ public:
         // that only moved is written straight into the batch when drawn, and
         // anything reading the geometry writes them first.
         kFillPositionsOwed = 0x400,
-        // A plain rectangle's fill geometry holds no vertices: the quad is
-        // written straight into the batch when drawn, and the geometry's
-        // vertices are written again when anything reads it.
+        // A plain rectangle has no fill geometry: the quad is written
+        // straight into the batch when drawn, and the geometry is made again
+        // when anything reads it.
         kFillVerticesDropped = 0x800,
     };
 

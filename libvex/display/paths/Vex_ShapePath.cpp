@@ -72,8 +72,7 @@ S32 FixedFillCount(const TesselatorShape& tesselator)
 
 ShapePath::ShapePath(Vex_Allocator* allocator, TesselatorShape* tesselator)
     : ClosedPath(),
-      fFillGeometry(new Geometry(allocator, tesselator->GetFillPrimitive(), 0, 0,
-                                 tesselator->GetFillPrimitive() == Geometry::kIndexedTriangles)),
+      fFillGeometry(nullptr),
       fIndices(tesselator->GetFillPrimitive() == Geometry::kIndexedTriangles ? new Array<U16>(allocator) : nullptr),
       fFillSource(allocator),
       fStrokeParts(nullptr),
@@ -99,7 +98,7 @@ ShapePath::~ShapePath()
 ShapePath::Stroke& ShapePath::StrokeParts() const
 {
     if (!fStrokeParts) {
-        Vex_Allocator* allocator = fFillGeometry->GetAllocator();
+        Vex_Allocator* allocator = fFillSource.vertices.Allocator();
         fStrokeParts = new Stroke(allocator, new Geometry(allocator, fTesselator->GetStrokePrimitive(), 0, 0, false));
     }
     return *fStrokeParts;
@@ -158,12 +157,28 @@ void ShapePath::CalculateUV(Array<Vertex2>& out) const
     ComputeFillTexture(out);
 }
 
+Geometry& ShapePath::DroppedQuadGeometry()
+{
+    static Geometry* quad = [] {
+        Geometry* g = new Geometry(nullptr, Geometry::kTriangleStrip, 0, 0, false);
+        g->SetVerticesUsed(4);
+        return g;
+    }();
+    return *quad;
+}
+
 Geometry* ShapePath::GetFillGeometry() const
 {
+    if (!fFillGeometry) {
+        const Geometry::Mode mode = fTesselator->GetFillPrimitive();
+        fFillGeometry =
+            new Geometry(fFillSource.vertices.Allocator(), mode, 0, 0, mode == Geometry::kIndexedTriangles);
+    }
     if (IsDirty(kFillVerticesDropped)) {
         ShapePath* self = const_cast<ShapePath*>(this);
         self->ClearDirty(kFillVerticesDropped | kFillPositionsOwed);
         fFillGeometry->Resize(4, false);
+        fFillGeometry->SetVerticesUsed(4);
         const Matrix identity;
         WriteFillQuad(fFillGeometry->GetVertexData(), fObserver ? fObserver->GetSrcToDstMatrix() : identity,
             fObserver ? fObserver->GetAlphaCumulative() : 0xFF);
@@ -187,19 +202,23 @@ bool ShapePath::DropFillVertices()
     if (IsDirty(kFillVerticesDropped)) {
         return true;
     }
+    if (!fFillGeometry) {
+        return false;
+    }
     const Geometry& fill = *fFillGeometry;
     if (!IsProperty(kIsRectPath) || !fFill || fStroke || fFill->GetEffect() || fIndices
         || (GetDirtyFlags() & (U16)~(kFillPositionsOwed | kStrokeFlags)) != 0
         || fFill->IsDirty(Paint::PaintDirtyTextureTransform | Paint::PaintDirtyVertexData)
         || static_cast<const TesselatorRect*>(fTesselator)->IsOffset() || fill.GetStoredOnGPU()
-        || fill.GetPrimitiveType() != Geometry::kTriangleStrip || fill.GetVerticesUsed() != 4
+        || fill.GetGPUResource() || fill.GetPrimitiveType() != Geometry::kTriangleStrip || fill.GetVerticesUsed() != 4
         || fill.GetPerVertexColorData() || fFillSource.vertices.Length() != 4
         || fFillSource.texVertices.Length() != 4) {
         return false;
     }
-    // The used count stays: the renderer batches the geometry as a quad.
-    fFillGeometry->Resize(0, false);
-    fFillGeometry->SetVerticesUsed(4);
+    // Deleted at once: a client-side quad's vertices are copied into the
+    // batch when drawn, so no recorded draw names the geometry.
+    delete fFillGeometry;
+    fFillGeometry = nullptr;
     ClearDirty(kFillPositionsOwed);
     Invalidate(kFillVerticesDropped);
     return true;
@@ -246,7 +265,8 @@ bool ShapePath::DeferFillPositions()
         ClearDirty(kFill | kStroke);
         return true;
     }
-    if (fFillGeometry->GetPrimitiveType() != Geometry::kTriangleStrip || fFillSource.vertices.Length() != 4
+    if (!fFillGeometry || fFillGeometry->GetPrimitiveType() != Geometry::kTriangleStrip
+        || fFillSource.vertices.Length() != 4
         || fFillGeometry->GetVerticesUsed() != 4 || fFillGeometry->GetVerticesAllocated() < 4
         || fFillGeometry->GetStoredOnGPU()) {
         return false;
@@ -261,6 +281,7 @@ void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
     if (!fFill) {
         return;
     }
+    GetFillGeometry();
     if (IsDirty(kFillPositionsOwed)) {
         ClearDirty(kFillPositionsOwed);
         Invalidate(kFill);
@@ -360,7 +381,7 @@ void ShapePath::UpdateStroke(const Matrix& srcToDst)
 
 void ShapePath::UpdateResources(Renderer& renderer) const
 {
-    if (IsFillVisible() && fFillGeometry->GetStoredOnGPU()) {
+    if (IsFillVisible() && fFillGeometry && fFillGeometry->GetStoredOnGPU()) {
         renderer.QueueUpdate(fFillGeometry);
     }
     if (fStrokeParts && IsStrokeVisible() && fStrokeParts->geometry->GetStoredOnGPU()) {
@@ -416,7 +437,7 @@ void ShapePath::ComputeVertexBounds(const Array<Vertex2>& points, Rect& bounds)
 
 U32 ShapePath::GetFillVertexCount() const
 {
-    const U32 allocated = fFillGeometry->GetVerticesAllocated();
+    const U32 allocated = fFillGeometry ? fFillGeometry->GetVerticesAllocated() : 0;
     return allocated ? allocated : fTesselator->GetFillVertexCount();
 }
 
@@ -434,10 +455,11 @@ U32 ShapePath::GetStrokeVertexCount() const
 
 bool ShapePath::SetFillVertexColor(U32 index, U32 color)
 {
-    if (!fFillGeometry->GetPerVertexColorData()) {
-        fFillGeometry->AttachPerVertexColors(&fFillSource.Colors(), GetFillVertexCount());
+    Geometry* fill = GetFillGeometry();
+    if (!fill->GetPerVertexColorData()) {
+        fill->AttachPerVertexColors(&fFillSource.Colors(), GetFillVertexCount());
     }
-    return fFillGeometry->SetVertexColor(index, color);
+    return fill->SetVertexColor(index, color);
 }
 
 bool ShapePath::SetStrokeVertexColor(U32 index, U32 color)

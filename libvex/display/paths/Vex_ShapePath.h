@@ -54,14 +54,17 @@ public:
     // outline, texture or indices); true when it did.
     bool DeferFillPositions();
     bool IsFillPositionsOwed() const { return IsDirty(kFillPositionsOwed); }
-    // Frees the fill geometry's vertices of a plain rectangle (one fill with
-    // no effect, per-vertex colours or stroke, corners not offset, nothing
-    // left to update); true when they are dropped.
+    // Frees the fill geometry of a plain rectangle (one fill with no effect,
+    // per-vertex colours or stroke, corners not offset, nothing left to
+    // update); true when it is dropped.
     bool DropFillVertices();
     bool AreFillVerticesDropped() const { return IsDirty(kFillVerticesDropped); }
     // The four vertices a dropped fill geometry would hold, for the given
     // placement and cumulative alpha.
     void WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 alpha) const;
+    // What a draw of the fill names as its geometry: the fill geometry, or
+    // while it is dropped one shared four-vertex strip holding no vertices.
+    Geometry* GetFillDrawGeometry() const { return fFillGeometry ? fFillGeometry : &DroppedQuadGeometry(); }
     // The stroke's geometry and source are made on first use: most shapes
     // never have a stroke.
     Geometry* GetStrokeGeometry() const { return StrokeParts().geometry; }
@@ -87,7 +90,10 @@ private:
     };
     Stroke& StrokeParts() const;
 
-    Geometry* fFillGeometry;
+    static Geometry& DroppedQuadGeometry();
+
+    // Made when first updated or read; none while dropped.
+    mutable Geometry* fFillGeometry;
     // Only for indexed fills.
     Array<U16>* fIndices;
     VertexCache fFillSource;
