@@ -3,17 +3,9 @@
 -- that leave their base directory, "file:///" bodies outside the game's
 -- directories, and failure lines without credentials or query.
 local base = os.getenv("PS_HTTP")
-local pending = 0
-local lines = {}
-local function add(line) lines[#lines + 1] = "T: " .. line end
-local function finish()
-	pending = pending - 1
-	if pending == 0 then
-		table.sort(lines)
-		for _, line in ipairs(lines) do print(line) end
-		os.exit(0)
-	end
-end
+local results = require("results")
+local function add(line) results.add("T: " .. line) end
+local finish = results.finish
 local function readFile(path)
 	local f = path and io.open(path, "rb")
 	if not f then return nil end
@@ -37,7 +29,7 @@ local function echoed(e, names)
 end
 
 -- Downloads: progress, then the file table; the file holds the body.
-pending = pending + 1
+results.expect()
 local phases = {}
 network.download(base .. "/large?size=300000", "GET", function(e)
 	if phases[#phases] ~= e.phase then phases[#phases + 1] = e.phase end
@@ -52,7 +44,7 @@ network.download(base .. "/large?size=300000", "GET", function(e)
 end, { progress = true }, "big.bin")
 
 -- The short form without params or directory, and system.ResourceDirectory.
-pending = pending + 1
+results.expect()
 network.download(base .. "/hello", "GET", function(e)
 	add("download to resource directory saved in documents=" ..
 		tostring(readFile(system.pathForFile("res.txt", system.DocumentsDirectory)) == "hello world"))
@@ -60,7 +52,7 @@ network.download(base .. "/hello", "GET", function(e)
 end, "res.txt", system.ResourceDirectory)
 
 -- A 404 delivers the page in memory and writes no file.
-pending = pending + 1
+results.expect()
 network.download(base .. "/status/404", "GET", function(e)
 	add("download 404 status=" .. e.status .. " type=" .. e.responseType .. " response=" .. tostring(e.response) ..
 		" file=" .. tostring(readFile(system.pathForFile("missing.txt", system.DocumentsDirectory))))
@@ -70,7 +62,7 @@ end, "missing.txt")
 -- Upload from a file with progress; the server echoes what it got.
 local uploadPath = system.pathForFile("upload.bin", system.DocumentsDirectory)
 writeFile(uploadPath, string.rep("0123456789", 20000))
-pending = pending + 1
+results.expect()
 local upPhases = {}
 network.upload(base .. "/echo", "POST", function(e)
 	if upPhases[#upPhases] ~= e.phase then upPhases[#upPhases + 1] = e.phase end
@@ -83,7 +75,7 @@ network.upload(base .. "/echo", "POST", function(e)
 end, { progress = true }, "upload.bin", system.DocumentsDirectory, "application/x-test")
 
 -- Header conversions.
-pending = pending + 1
+results.expect()
 network.request(base .. "/echo", "POST", function(e)
 	add("headers " .. echoed(e, { "X-Int", "X-Float", "X-Yes", "X-No", "Content-Type", "Content-Length", "X-Table", "Expect", "Accept" }))
 	finish()
@@ -92,32 +84,32 @@ end, { headers = { ["X-Int"] = 2, ["X-Float"] = 1.5, ["X-Yes"] = true, ["X-No"] 
 
 -- A string body with another header but no Content-Type gets the text type;
 -- with no headers at all it gets none from the engine.
-pending = pending + 1
+results.expect()
 network.request(base .. "/echo", "PUT", function(e)
 	add("text body with headers " .. echoed(e, { "Content-Type", "Content-Length" }))
 	finish()
 end, { headers = { ["X-Other"] = "1" }, body = "hello" })
-pending = pending + 1
+results.expect()
 network.request(base .. "/echo", "POST", function(e)
 	add("text body without headers " .. echoed(e, { "Content-Type", "Content-Length" }))
 	finish()
 end, { body = "hello" })
 -- A charset is added only to the textual types the engine encodes.
 for _, given in ipairs({ "application/octet-stream", "image/png", "application/json", "TEXT/CSV" }) do
-	pending = pending + 1
+	results.expect()
 	network.request(base .. "/echo", "POST", function(e)
 		add("text body typed " .. given .. " sent as " .. echoed(e, { "Content-Type" }))
 		finish()
 	end, { headers = { ["Content-Type"] = given }, body = "hello" })
 end
 -- A text body is encoded with the charset its Content-Type names.
-pending = pending + 1
+results.expect()
 network.request(base .. "/echo", "POST", function(e)
 	add("latin1 body bytes=" .. #e.response:match("\n\n(.*)$") .. " " .. echoed(e, { "Content-Type" }))
 	finish()
 end, { headers = { ["Content-Type"] = "text/plain; charset=ISO-8859-1" }, body = "café" })
 -- Bodies of other methods are not sent.
-pending = pending + 1
+results.expect()
 network.request(base .. "/echo", "GET", function(e)
 	add("get body " .. echoed(e, { "Content-Length" }) .. " empty=" .. tostring(e.response:match("\n\n(.*)$") == ""))
 	finish()
@@ -138,14 +130,14 @@ add("body with dot-dot id=" .. tostring((network.upload(base .. "/echo", "POST",
 	system.DocumentsDirectory, "text/plain"))))
 
 -- A "file:///" body inside the documents directory is sent.
-pending = pending + 1
+results.expect()
 network.request(base .. "/echo", "POST", function(e)
 	add("file url body sent=" .. tostring(e.response:sub(-200000) == readFile(uploadPath)))
 	finish()
 end, { headers = { ["Content-Type"] = "application/octet-stream" }, body = { filename = "file://" .. uploadPath } })
 
 -- A failed request is logged without the URL's user-info and query.
-pending = pending + 1
+results.expect()
 network.request("http://user:secret@127.0.0.1:9/path?token=abc", function(e)
 	add("failure url kept=" .. tostring(e.url == "http://user:secret@127.0.0.1:9/path?token=abc"))
 	finish()

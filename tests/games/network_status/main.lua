@@ -3,23 +3,20 @@
 -- busy machine) with the address as given, a replaced listener that hears
 -- nothing, and a removed one that hears nothing.
 local started = system.getTimer()
-local heard, lines = {}, {}
-local expected = 3
+local results = require("results")
+local heard = {}
 
+-- Each listener is waited for until it hears its first event.
 local function listener(label)
+	results.expect()
 	return function(e)
 		if heard[label] then return end
 		heard[label] = true
-		lines[#lines + 1] = string.format("T: %s name=%s address=%s reachable=%s wifi=%s cellular=%s required=%s onDemand=%s intervention=%s within5s=%s",
+		results.add(string.format("T: %s name=%s address=%s reachable=%s wifi=%s cellular=%s required=%s onDemand=%s intervention=%s within5s=%s",
 			label, e.name, e.address, tostring(e.isReachable), tostring(e.isReachableViaWiFi),
 			tostring(e.isReachableViaCellular), tostring(e.isConnectionRequired), tostring(e.isConnectionOnDemand),
-			tostring(e.isInteractionRequired), tostring(system.getTimer() - started < 6000))
-		expected = expected - 1
-		if expected == 0 then
-			table.sort(lines)
-			for _, line in ipairs(lines) do print(line) end
-			os.exit(0)
-		end
+			tostring(e.isInteractionRequired), tostring(system.getTimer() - started < 6000)))
+		results.finish()
 	end
 end
 

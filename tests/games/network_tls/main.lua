@@ -3,18 +3,13 @@
 -- so the same server reached by its address is refused).
 local base = os.getenv("PS_HTTPS")
 local port = os.getenv("PS_HTTPS_PORT")
-local pending, lines = 0, {}
+local results = require("results")
 local function get(name, url)
-	pending = pending + 1
+	results.expect()
 	network.request(url, function(e)
-		lines[#lines + 1] = "T: " .. name .. " isError=" .. tostring(e.isError) .. " status=" .. e.status ..
-			(e.isError and "" or " " .. e.response)
-		pending = pending - 1
-		if pending == 0 then
-			table.sort(lines)
-			for _, line in ipairs(lines) do print(line) end
-			os.exit(0)
-		end
+		results.add("T: " .. name .. " isError=" .. tostring(e.isError) .. " status=" .. e.status ..
+			(e.isError and "" or " " .. e.response))
+		results.finish()
 	end)
 end
 get("trusted name", "https://localhost:" .. port .. "/hello")
