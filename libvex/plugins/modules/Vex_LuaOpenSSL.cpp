@@ -150,6 +150,14 @@ void PushBytes(lua_State* L, const unsigned char* data, size_t size, bool raw)
     }
 }
 
+// Pushes what a memory BIO holds (an empty one has no buffer at all).
+void PushMemory(lua_State* L, BIO* bio)
+{
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    lua_pushlstring(L, data ? data : "", data && size > 0 ? (size_t)size : 0);
+}
+
 // --- digest ------------------------------------------------------------------
 
 // The algorithm at index: a name or an evp_digest.
@@ -760,9 +768,7 @@ int KeyExport(lua_State* L)
         ok = pem ? PEM_write_bio_PUBKEY(bio.get(), key) : i2d_PUBKEY_bio(bio.get(), key);
     }
     if (!ok) return PushFailure(L, "key export failed");
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    lua_pushlstring(L, data, size);
+    PushMemory(L, bio.get());
     return 1;
 }
 
@@ -861,18 +867,14 @@ void PushName(lua_State* L, const X509_NAME* name)
 {
     Owned<BIO> bio(BIO_new(BIO_s_mem()));
     X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    lua_pushlstring(L, data, size);
+    PushMemory(L, bio.get());
 }
 
 void PushTime(lua_State* L, const ASN1_TIME* time)
 {
     Owned<BIO> bio(BIO_new(BIO_s_mem()));
     ASN1_TIME_print(bio.get(), time);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    lua_pushlstring(L, data, size);
+    PushMemory(L, bio.get());
 }
 
 int CertificateSubject(lua_State* L)
@@ -925,9 +927,7 @@ int CertificateExport(lua_State* L)
     if (!(pem ? PEM_write_bio_X509(bio.get(), certificate) : i2d_X509_bio(bio.get(), certificate))) {
         return PushFailure(L, "certificate export failed");
     }
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    lua_pushlstring(L, data, size);
+    PushMemory(L, bio.get());
     return 1;
 }
 
@@ -1010,9 +1010,7 @@ int Base64(lua_State* L)
             BIO_pop(b64.get());
             RaiseOpenSSLError(L, "base64 failed");
         }
-        char* out = nullptr;
-        const long outSize = BIO_get_mem_data(mem.get(), &out);
-        lua_pushlstring(L, out, outSize);
+        PushMemory(L, mem.get());
     } else {
         std::string out(size, '\0');
         int n = BIO_read(chain, out.data(), (int)size);
