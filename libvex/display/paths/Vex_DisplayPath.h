@@ -105,6 +105,9 @@ public:
         kIsFillWeakReference = 0x2,
         // A paint offered to SetFill is deleted and the old fill stays.
         kIsFillLocked = 0x4,
+        // The fill geometry was made again after a drop: it is kept from then
+        // on, so objects read or changed often do not remake it every frame.
+        kKeepsFillGeometry = 0x8,
     };
 
     enum DirtyFlags : U16 {

@@ -177,6 +177,7 @@ Geometry* ShapePath::GetFillGeometry() const
     if (IsDirty(kFillVerticesDropped)) {
         ShapePath* self = const_cast<ShapePath*>(this);
         self->ClearDirty(kFillVerticesDropped | kFillPositionsOwed);
+        self->SetProperty(kKeepsFillGeometry, true);
         fFillGeometry->Resize(4, false);
         fFillGeometry->SetVerticesUsed(4);
         const Matrix identity;
@@ -202,7 +203,7 @@ bool ShapePath::DropFillVertices()
     if (IsDirty(kFillVerticesDropped)) {
         return true;
     }
-    if (!fFillGeometry) {
+    if (!fFillGeometry || IsProperty(kKeepsFillGeometry)) {
         return false;
     }
     const Geometry& fill = *fFillGeometry;
