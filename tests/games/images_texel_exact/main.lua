@@ -4,8 +4,8 @@
 -- an image rect of two colours; then, with the default settings, the same
 -- frames scaled by non-integer factors, rotated and at fractional positions
 -- as images, sprites whose frame changes after the first frame, image rects
--- and rectangles filled from a frame; last, frames of a sheet sampled inside
--- its frames (display default), 1.73 times larger.
+-- and rectangles filled from a frame; frames of a sheet sampled inside its
+-- frames (display default), 1.73 times larger; last, frames with an effect.
 display.setDefault("background", 0, 0, 0)
 local options = { width = 24, height = 24, numFrames = 4, sheetContentWidth = 96, sheetContentHeight = 24 }
 local sheet = graphics.newImageSheet("frames.png", options)
@@ -65,6 +65,16 @@ row(415.2, function(i)
 	return image
 end)
 
+-- A fill effect reads its own per-vertex values (brightness 0.5 on frame 1);
+-- a frame whose effect is removed is sampled inside its edges again.
+local bright = display.newImage(sheet, 1, 40, 458)
+bright.fill.effect = "filter.brightness"
+bright.fill.effect.intensity = 0.5
+local plain = display.newImage(sheet, 2, 100.3, 458.4)
+plain.xScale, plain.yScale = 1.37, 1.37
+plain.rotation = 90
+plain.fill.effect = "filter.brightness"
+
 -- The sprites show frame 1 until the second frame, then their own.
 local frames = 0
 Runtime:addEventListener("enterFrame", function()
@@ -73,5 +83,6 @@ Runtime:addEventListener("enterFrame", function()
 		for i = 1, 4 do
 			sprites[i]:setFrame(i)
 		end
+		plain.fill.effect = nil
 	end
 end)
