@@ -145,6 +145,21 @@ protected:
         return rd;
     }
 
+    // Executes the swapped frame with a flush every interval vertices (0:
+    // none) and returns the screen's pixels.
+    std::vector<U8> RenderInPieces(U32 interval)
+    {
+        auto* stream = static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer());
+        const U32 saved = stream->GetFlushInterval();
+        stream->SetFlushInterval(interval);
+        renderer->Render();
+        stream->SetFlushInterval(saved);
+        std::vector<U8> pixels(64 * 64 * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
     static Pixel ReadScreen(int x, int y)
     {
         GLint previous = 0;
@@ -739,15 +754,7 @@ TEST_F(RendererGL, BatchesFlushedInPiecesDrawTheSamePixels)
         }
         renderer->EndFrame();
         renderer->Swap();
-        auto* stream = static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer());
-        const U32 saved = stream->GetFlushInterval();
-        stream->SetFlushInterval(interval);
-        renderer->Render();
-        stream->SetFlushInterval(saved);
-        std::vector<uint8_t> image(64 * 64 * 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-        return image;
+        return RenderInPieces(interval);
     };
     for (const auto* geometries : {&quads, &strips}) {
         const std::vector<uint8_t> whole = draw(*geometries, 0);
@@ -826,14 +833,7 @@ TEST_F(RendererGL, QuadListsAreBatchedAsCompactQuadsWithTheSamePixels)
                 }
             }
         }
-        const U32 saved = stream->GetFlushInterval();
-        stream->SetFlushInterval(interval);
-        renderer->Render();
-        stream->SetFlushInterval(saved);
-        std::vector<U8> pixels(64 * 64 * 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return RenderInPieces(interval);
     };
 
     // The big list: one draw of four compact vertices a quad, in pieces or
