@@ -77,7 +77,7 @@ def main(path):
             ratios = [r[0][j] / r[1][j] for r in runs if r[0][j] is not None and r[1][j]]
             name = heads[(scene, key)][j] if j < len(heads[(scene, key)]) else "#%d" % (j + 1)
             text = "%s %s / %s" % (name, fmt(statistics.median(ps)), fmt(statistics.median(love)))
-            if ratios and name not in ("live", "draws", "calls"):
+            if ratios and name not in ("live", "draws"):
                 text += " ratio %.2f (%.2f - %.2f)" % (statistics.median(ratios), min(ratios), max(ratios))
             cols.append(text)
         label = (scene + " " if scene else "") + key

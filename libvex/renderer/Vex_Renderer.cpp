@@ -685,12 +685,24 @@ inline CompactVertex* CompactRun(Geometry& geometry, U32 slot)
     return reinterpret_cast<CompactVertex*>(geometry.GetVertexData() + slot);
 }
 
+inline void WriteCompact(CompactVertex& out, const Geometry::Vertex& v)
+{
+    out.x = v.x;
+    out.y = v.y;
+    out.u = v.u;
+    out.v = v.v;
+    out.rs = v.rs;
+    out.gs = v.gs;
+    out.bs = v.bs;
+    out.as = v.as;
+}
+
 } // namespace
 
 void Renderer::InsertQuadList(const Geometry* geometry, bool mayAppend, bool previousOnGPU)
 {
     const U32 quads = geometry->GetVerticesUsed() / 6;
-    const bool append = fCurrentGeometry && mayAppend && fBatchQuadList && fVertexCount > 0
+    const bool append = fCurrentGeometry && mayAppend && fVertexCount > 0
         && fVertexOffset + CompactSlots(fVertexCount + 4 * quads) <= fCurrentGeometry->GetVerticesAllocated();
     if (!append) {
         const U32 slots = CompactSlots(4 * quads);
@@ -708,15 +720,7 @@ void Renderer::InsertQuadList(const Geometry* geometry, bool mayAppend, bool pre
     for (U32 q = 0; q < quads; ++q, in += 6, out += 4) {
         const Geometry::Vertex* corners[4] = {in, in + 1, in + 2, in + 4};
         for (U32 i = 0; i < 4; ++i) {
-            const Geometry::Vertex& v = *corners[i];
-            out[i].x = v.x;
-            out[i].y = v.y;
-            out[i].u = v.u;
-            out[i].v = v.v;
-            out[i].rs = v.rs;
-            out[i].gs = v.gs;
-            out[i].bs = v.bs;
-            out[i].as = v.as;
+            WriteCompact(out[i], *corners[i]);
         }
     }
     fVertexCount += 4 * quads;
@@ -751,14 +755,7 @@ void Renderer::AppendQuad(const Geometry::Vertex* in, const Matrix* srcToDst, co
     if (fBatchCompact) {
         CompactVertex* out = CompactRun(*fCurrentGeometry, fVertexOffset) + fVertexCount;
         for (U32 i = 0; i < 4; ++i) {
-            out[i].x = in[i].x;
-            out[i].y = in[i].y;
-            out[i].u = in[i].u;
-            out[i].v = in[i].v;
-            out[i].rs = in[i].rs;
-            out[i].gs = in[i].gs;
-            out[i].bs = in[i].bs;
-            out[i].as = in[i].as;
+            WriteCompact(out[i], in[i]);
         }
         if (positions) {
             Geometry::Vertex placed[4];

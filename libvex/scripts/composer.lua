@@ -316,7 +316,6 @@ end
 
 -- The incoming half of a scene change.
 function composer._nextTransition(oldView, scene, sceneName, effect, time, params, change)
-	change = change or { tweens = {} }
 	change.shown = true
 	scene:dispatchEvent({ name = "show", phase = "will", params = params })
 	if oldView and effect.hideOnOut then

@@ -285,7 +285,6 @@ end
 local PhysicsDispatcher = EventDispatcher:newClass()
 
 function PhysicsDispatcher:addEventListener(name, listener)
-	checkEventName(name)
 	local result = EventDispatcher.addEventListener(self, name, listener)
 	local count = physicsCounts[name]
 	if result and count then

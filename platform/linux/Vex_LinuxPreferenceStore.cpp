@@ -1,6 +1,7 @@
 #include "Vex_LinuxPreferenceStore.h"
 
 #include "Vex_Console.h"
+#include "Vex_FileUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <sstream>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -413,32 +413,24 @@ private:
 // named prefix + six characters); called with the lock held, when no other
 // write can be staging one.
 void RemoveLeftovers(const std::string& directory, const std::string& prefix) {
-    DIR* listing = ::opendir(directory.c_str());
-    if (!listing) {
-        return;
-    }
-    while (const dirent* item = ::readdir(listing)) {
-        const std::string name = item->d_name;
+    for (const std::string& path : Vex_ListDirectory(directory.c_str())) {
+        const std::string name = path.substr(directory.size() + 1);
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
-        const std::string path = directory + "/" + name;
         struct stat info;
         if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             ::unlink(path.c_str());
         }
     }
-    ::closedir(listing);
 }
 
 // Writes the contents to a new temporary file (a unique name made with
 // O_EXCL, so never through an existing name or link), flushes it to the disk
-// and renames it over the store file. Called with the lock held.
+// and renames it over the store file. Called with the lock held (whose
+// constructor made the directory).
 bool Save(const std::string& path, const std::string& temporaryPrefix, const Contents& contents) {
-    std::string directory = DirectoryOf(path);
-    if (!MakeDirectories(directory)) {
-        return false;
-    }
+    const std::string directory = DirectoryOf(path);
     RemoveLeftovers(directory, BaseNameOf(temporaryPrefix));
     std::string text = Serialize(contents);
 

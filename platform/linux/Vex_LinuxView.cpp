@@ -427,13 +427,12 @@ void LinuxView::Loop()
     pacer.Start(Vex_GetAbsoluteTime(), fRuntime->GetFPS());
     for (long tick = 1; !fQuit && (fOptions.frames < 0 || tick < fOptions.frames); ++tick) {
         fTick = tick;
-        LinuxTimer* timer = fPlatform->GetTimer();
-        const U32 interval = timer ? timer->GetInterval() : 33;
         // The network keeps loading (and reporting) also while suspended.
         if (fOptions.fixedStep) {
-            const U64 before = fClock.GetAbsoluteTime();
+            LinuxTimer* timer = fPlatform->GetTimer();
+            const U32 interval = timer ? timer->GetInterval() : 33;
             fClock.AdvanceMilliseconds(interval);
-            fLastStep = fClock.GetAbsoluteTime() - before;
+            fLastStep = U64(interval) * 1000000u;
             if (fOptions.audioFile) {
                 // The mix up to this frame: what it plays starts at its time.
                 fOptions.audioFile->Advance(fClock.GetAbsoluteTime());
@@ -481,7 +480,7 @@ void LinuxView::Loop()
         if (fPlatform->GetCameras().Poll()) {
             fRuntime->GetDisplay().Invalidate();
         }
-        timer = fPlatform->GetTimer();
+        LinuxTimer* timer = fPlatform->GetTimer();
         if (timer && timer->IsRunning() && !fRuntime->IsSuspended()) {
             timer->Fire();
         } else if (fRuntime->IsSuspended() && fPlatform->GetDialogs().IsModal() && !fContext->IsHeadless()) {

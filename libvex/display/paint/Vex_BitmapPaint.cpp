@@ -6,6 +6,7 @@
 #include "Vex_LuaContext.h"
 #include "Vex_LuaDisplayProxyVTable.h"
 #include "Vex_Runtime.h"
+#include "Vex_ShaderFactory.h"
 #include "Vex_Texture.h"
 #include "Vex_TextureFactory.h"
 #include "Vex_TextureResource.h"
@@ -203,6 +204,11 @@ void ImageSheetPaint::GetDefaultVertexData(float out[4]) const
     }
     out[0] = out[1] = 0.0f;
     out[2] = out[3] = 1.0f;
+}
+
+Shader* ImageSheetPaint::GetDefaultShader(ShaderFactory& factory) const
+{
+    return factory.GetFrameShader();
 }
 
 const MLuaUserdataAdapter& ImageSheetPaint::GetAdapter() const

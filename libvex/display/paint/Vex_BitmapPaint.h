@@ -67,6 +67,8 @@ public:
     // The frame's sampling box (ImageSheet::Frame::GetSampleBox); the whole
     // texture without a frame.
     void GetDefaultVertexData(float out[4]) const override;
+    // The frame shader, which samples inside that box.
+    Shader* GetDefaultShader(ShaderFactory& factory) const override;
 
     void SetFrame(S32 index);
     S32 GetFrame() const { return fFrameIndex; }

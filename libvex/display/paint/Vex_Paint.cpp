@@ -179,12 +179,11 @@ void Paint::SetEffect(Shader* effect)
 
 Shader* Paint::GetShader(ShaderFactory& factory) const
 {
-    if (fEffect) {
-        return fEffect;
-    }
-    if (fType == PaintTypeImageSheet) {
-        return factory.GetFrameShader();
-    }
+    return fEffect ? fEffect : GetDefaultShader(factory);
+}
+
+Shader* Paint::GetDefaultShader(ShaderFactory& factory) const
+{
     return IsTexturedPaint() ? factory.GetDefaultShader() : factory.GetColorShader();
 }
 

@@ -102,6 +102,8 @@ public:
     // The four per-vertex values written without an effect (what the
     // paint's default shader reads); 0 by default.
     virtual void GetDefaultVertexData(float out[4]) const;
+    // The shader drawing the paint without an effect.
+    virtual Shader* GetDefaultShader(ShaderFactory& factory) const;
 
     // --- Colour and blend
     U32 GetColor() const { return fColor; }

@@ -19,7 +19,8 @@ end
 -- Under the handle (seen through a translucent one, and past a round one's
 -- edge) the paint of the side the switch is on.
 local function showHandleBack(view, isOn)
-	if view._handleBack then
+	if view._handleBack and view._handleBackOn ~= isOn then
+		view._handleBackOn = isOn
 		widget._setSequence(view._handleBack, isOn and "on" or "off")
 	end
 end
