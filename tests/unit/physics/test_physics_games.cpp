@@ -23,7 +23,7 @@ TEST_P(PhysicsGameTest, PrintsWhatItExpects)
 INSTANTIATE_TEST_SUITE_P(PhysicsGames, PhysicsGameTest,
                          ::testing::Values("physics_world", "physics_offstage", "physics_messages", "physics_bodies",
                                            "physics_collisions", "physics_joints", "physics_removal",
-                                           "physics_body_type_locked", "physics_wheel_joint"),
+                                           "physics_body_type_locked", "physics_wheel_joint", "physics_continuous"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 struct Rgb {
