@@ -24,12 +24,24 @@ const U16 kPaintProgram = DisplayObject::DirtyPaint | DisplayObject::DirtyProgra
 // ----------------------------------------------------------------------------
 // ShapeObject
 
-ShapeObject::ShapeObject(ClosedPath* path)
-    : DisplayObject(), fFillData(), fPath(path), fFillShader(nullptr), fStrokeDraw(nullptr)
+ShapeObject::ShapeObject()
+    : DisplayObject(), fFillData(), fPath(nullptr), fFillShader(nullptr), fStrokeDraw(nullptr)
 {
     SetClassName("ShapeObject");
     SetProperty(PropTracksPlacement, true);
-    fPath->SetObserver(this);
+}
+
+void ShapeObject::SetMemberPath(ClosedPath* path)
+{
+    fPath = path;
+    if (fPath) {
+        fPath->SetObserver(this);
+    }
+}
+
+ShapeObject::ShapeObject(ClosedPath* path) : ShapeObject()
+{
+    SetMemberPath(path);
 }
 
 ShapeObject::~ShapeObject()
@@ -88,9 +100,9 @@ void ShapeObject::Prepare(const Display& display)
     if (fPath->GetStroke()) {
         GetStrokeDraw();
     }
-    fPath->SetStrokeData(fStrokeDraw ? &fStrokeDraw->data : nullptr);
+    RenderData* strokeData = fStrokeDraw ? &fStrokeDraw->data : nullptr;
     if (IsDirty(DirtyPaint)) {
-        fPath->UpdatePaint(fFillData);
+        fPath->UpdatePaint(fFillData, strokeData);
         ClearDirty(DirtyPaint);
     }
     if (IsDirty(DirtyGeometry | DirtyPlacement)) {
@@ -100,15 +112,17 @@ void ShapeObject::Prepare(const Display& display)
             && fFillShader->IsSinglePass() && path.DeferFillPositions();
         if (!moveOnly) {
             fPath->Update(fFillData, GetSrcToDstMatrix());
+            if (strokeData && fPath->GetStroke()) {
+                strokeData->fGeometry = path.GetStrokeGeometry();
+            }
         }
         ClearDirty(DirtyGeometry | DirtyPlacement);
     }
     if (IsDirty(DirtyColor)) {
-        fPath->UpdateColor(fFillData, GetAlphaCumulative());
+        fPath->UpdateColor(fFillData, strokeData, GetAlphaCumulative());
         ClearDirty(DirtyColor);
     }
     ClearDirty(0x20);
-    fPath->SetStrokeData(nullptr);
 
     if (prepareShaders) {
         ShaderFactory& factory = display.GetShaderFactory();
@@ -167,8 +181,9 @@ void ShapeObject::Draw(Renderer& renderer) const
         fFillData.fGeometry = path.GetFillDrawGeometry();
         bool drawn = false;
         if (path.AreFillVerticesDropped()) {
+            // Only rectangles drop their fill.
             Geometry::Vertex quad[4];
-            path.WriteFillQuad(quad, GetSrcToDstMatrix(), GetAlphaCumulative());
+            static_cast<const RectPath&>(path).WriteFillQuad(quad, GetSrcToDstMatrix(), GetAlphaCumulative());
             drawn = fFillShader->DrawQuad(renderer, fFillData, quad);
         } else if (path.IsFillPositionsOwed()) {
             drawn = fFillShader->DrawMovedQuad(renderer, fFillData, GetSrcToDstMatrix(),
@@ -363,27 +378,28 @@ RenderTypes::BlendType ShapeObject::GetBlend() const
 
 RectObject* RectObject::New(Vex_Allocator* allocator, Real width, Real height)
 {
-    return new RectObject(RectPath::New(allocator, width, height));
+    return new RectObject(allocator, width, height);
 }
 
-RectObject::RectObject(RectPath* path) : ShapeObject(path) {}
-
-RectPath& RectObject::GetRectPath() const
+RectObject::RectObject(Vex_Allocator* allocator, Real width, Real height)
+    : ShapeObject(), fRectPath(allocator, width, height)
 {
-    return static_cast<RectPath&>(*fPath);
+    SetMemberPath(&fRectPath);
+}
+
+RectObject::~RectObject()
+{
+    SetMemberPath(nullptr);
 }
 
 void RectObject::GetSelfBoundsForAnchor(Rect& rect) const
 {
-    if (TesselatorRect* tesselator = GetRectPath().GetRectTesselator()) {
-        tesselator->GetSelfBoundsForAnchor(rect);
-    }
+    GetRectPath().GetRectTesselator()->GetSelfBoundsForAnchor(rect);
 }
 
 int RectObject::GetProgramMode() const
 {
-    TesselatorRect* tesselator = GetRectPath().GetRectTesselator();
-    return (tesselator && tesselator->IsOffset()) ? 1 : 0;
+    return GetRectPath().GetRectTesselator()->IsOffset() ? 1 : 0;
 }
 
 } // namespace Vex

@@ -63,6 +63,12 @@ public:
     const RenderData& GetStrokeData() const;
 
 protected:
+    // For a subclass that holds its path as a member: it sets the path (and
+    // observes it) once the member is constructed, and clears it in its
+    // destructor (what fPath names when this base is destroyed is deleted).
+    ShapeObject();
+    void SetMemberPath(ClosedPath* path);
+
     // Whether Draw would insert anything now.
     bool ShouldDraw() const;
 
@@ -88,14 +94,19 @@ class RectObject : public ShapeObject {
 public:
     static RectObject* New(Vex_Allocator* allocator, Real width, Real height);
 
-    explicit RectObject(RectPath* path);
+    RectObject(Vex_Allocator* allocator, Real width, Real height);
+    ~RectObject() override;
 
     // The rectangle without its corner offsets.
     void GetSelfBoundsForAnchor(Rect& rect) const override;
     // 1 while a corner is offset.
     int GetProgramMode() const override;
 
-    RectPath& GetRectPath() const;
+    RectPath& GetRectPath() const { return const_cast<RectPath&>(fRectPath); }
+
+private:
+    // A member: one allocation per rectangle.
+    RectPath fRectPath;
 };
 
 } // namespace Vex

@@ -74,7 +74,7 @@ const char* SnapshotObject::StringForCanvasMode(U8 mode)
 }
 
 SnapshotObject::SnapshotObject(Vex_Allocator* allocator, Display& display, Real width, Real height)
-    : RectObject(RectPath::New(allocator, width, height)),
+    : RectObject(allocator, width, height),
       fGroup(NewOffscreenGroup(allocator, display)),
       fCanvas(NewOffscreenGroup(allocator, display)),
       fFrameBufferObject(nullptr),

@@ -243,8 +243,9 @@ Real SpriteObjectSequence::GetTimeOfFrames(int p) const
 // ----------------------------------------------------------------------------
 // SpriteObject
 
-SpriteObject::SpriteObject(RectPath* path, const ImageSheetRef& sheet, SpritePlayer& player)
-    : RectObject(path),
+SpriteObject::SpriteObject(Vex_Allocator* allocator, Real width, Real height, const ImageSheetRef& sheet,
+    SpritePlayer& player)
+    : RectObject(allocator, width, height),
       fPaint(nullptr),
       fSheet(sheet),
       fSequences(),
@@ -269,8 +270,7 @@ SpriteObject* SpriteObject::Create(Vex_Allocator* allocator, const ImageSheetRef
         return nullptr;
     }
     const ImageSheet::Frame* frame = sheet->GetFrame(0);
-    RectPath* path = RectPath::New(allocator, (Real)frame->GetWidth(), (Real)frame->GetHeight());
-    return path ? new SpriteObject(path, sheet, player) : nullptr;
+    return new SpriteObject(allocator, (Real)frame->GetWidth(), (Real)frame->GetHeight(), sheet, player);
 }
 
 SpriteObject::~SpriteObject()

@@ -118,7 +118,7 @@ public:
     static void SetProxyVTable(const LuaProxyVTable* table);
 
 private:
-    SpriteObject(RectPath* path, const ImageSheetRef& sheet, SpritePlayer& player);
+    SpriteObject(Vex_Allocator* allocator, Real width, Real height, const ImageSheetRef& sheet, SpritePlayer& player);
 
     SpriteObjectSequence* GetCurrentSequence() const;
     void ApplyFrame(int sheetFrame);

@@ -36,7 +36,7 @@ const U16 kDropBits = DisplayObject::DirtyGeometry | DisplayObject::DirtyMask | 
 
 TextObject::TextObject(Display& display, const char* text, PlatformFont* font, Real width, Real height,
                        const char* alignment)
-    : RectObject(RectPath::New(display.GetAllocator(), width, height)),
+    : RectObject(display.GetAllocator(), width, height),
       fDisplay(&display),
       fText(display.GetAllocator()),
       fFont(font),

@@ -12,7 +12,7 @@ namespace Vex {
 // ----------------------------------------------------------------------------
 // DisplayPath
 
-DisplayPath::DisplayPath() : fObserver(nullptr), fAdapter(nullptr), fProxy(nullptr) {}
+DisplayPath::DisplayPath() : fObserver(nullptr), fProxy(nullptr) {}
 
 DisplayPath::~DisplayPath()
 {
@@ -38,11 +38,16 @@ void DisplayPath::ReleaseGeometry(Geometry* geometry)
     }
 }
 
+const MLuaUserdataAdapter* DisplayPath::GetAdapter() const
+{
+    return nullptr;
+}
+
 void DisplayPath::PushProxy(lua_State* L)
 {
     if (!fProxy) {
         fProxy = LuaUserdataProxy::New(L, this);
-        fProxy->SetAdapter(fAdapter);
+        fProxy->SetAdapter(GetAdapter());
     }
     fProxy->Push(L);
 }
@@ -107,7 +112,6 @@ bool DisplayPath::UpdateGeometry(Geometry& destination, const VertexCache& sourc
 ClosedPath::ClosedPath()
     : fFill(nullptr),
       fStroke(nullptr),
-      fStrokeData(nullptr),
       fProperties(0),
       fDirtyFlags(kFillSource),
       fInnerStrokeWidth(0),
@@ -215,23 +219,23 @@ bool ClosedPath::IsStrokeVisible() const
     return fStroke && fStroke->IsVisible() && GetStrokeWidth() != 0;
 }
 
-void ClosedPath::UpdatePaint(RenderData& fillData)
+void ClosedPath::UpdatePaint(RenderData& fillData, RenderData* strokeData)
 {
     if (fFill) {
         fFill->UpdateRenderData(fillData);
     }
-    if (fStroke && fStrokeData) {
-        fStroke->UpdateRenderData(*fStrokeData);
+    if (fStroke && strokeData) {
+        fStroke->UpdateRenderData(*strokeData);
     }
 }
 
-void ClosedPath::UpdateColor(RenderData& fillData, U8 alpha)
+void ClosedPath::UpdateColor(RenderData& fillData, RenderData* strokeData, U8 alpha)
 {
     if (fFill) {
         fFill->WriteVertexColors(fillData.fGeometry, alpha);
     }
-    if (fStroke && fStrokeData) {
-        fStroke->WriteVertexColors(fStrokeData->fGeometry, alpha);
+    if (fStroke && strokeData) {
+        fStroke->WriteVertexColors(strokeData->fGeometry, alpha);
     }
 }
 

@@ -84,15 +84,14 @@ public:
 
     DisplayObject* GetObserver() const { return fObserver; }
     virtual void SetObserver(DisplayObject* observer) { fObserver = observer; }
-    const MLuaUserdataAdapter* GetAdapter() const { return fAdapter; }
-    void SetAdapter(const MLuaUserdataAdapter* adapter) { fAdapter = adapter; }
+    // The adapter of the path's Lua proxy (none by default).
+    virtual const MLuaUserdataAdapter* GetAdapter() const;
 
 protected:
     // Hands a geometry to the observer's scene (deleted at once without one).
     void ReleaseGeometry(Geometry* geometry);
 
     DisplayObject* fObserver;
-    const MLuaUserdataAdapter* fAdapter;
     LuaUserdataProxy* fProxy;
 };
 
@@ -152,11 +151,9 @@ public:
     bool IsFillVisible() const;
     bool IsStrokeVisible() const;
 
-    void UpdatePaint(RenderData& fillData);
-    void UpdateColor(RenderData& fillData, U8 alpha);
-    // The owner's stroke render data, set for the duration of its prepare step.
-    void SetStrokeData(RenderData* data) { fStrokeData = data; }
-    RenderData* GetStrokeData() const { return fStrokeData; }
+    // strokeData (the owner's, null when it has none) gets the stroke's.
+    void UpdatePaint(RenderData& fillData, RenderData* strokeData);
+    void UpdateColor(RenderData& fillData, RenderData* strokeData, U8 alpha);
 
     U16 GetDirtyFlags() const { return fDirtyFlags; }
     bool IsDirty(U16 flags) const { return (fDirtyFlags & flags) != 0; }
@@ -176,7 +173,6 @@ protected:
 
     Paint* fFill;
     Paint* fStroke;
-    RenderData* fStrokeData;
     U8 fProperties;
     U16 fDirtyFlags;
     U8 fInnerStrokeWidth;

@@ -18,37 +18,22 @@ namespace Vex {
 
 ShapePath* ShapePath::NewCircle(Vex_Allocator* allocator, Real radius)
 {
-    ShapePath* path = new ShapePath(allocator, new TesselatorCircle(radius));
-    path->SetAdapter(&ShapeAdapterCircle::Instance());
-    return path;
+    return new ShapePath(allocator, new TesselatorCircle(radius));
 }
 
 ShapePath* ShapePath::NewRoundedRect(Vex_Allocator* allocator, Real width, Real height, Real radius)
 {
-    ShapePath* path = new ShapePath(allocator, new TesselatorRoundedRect(width, height, radius));
-    path->SetAdapter(&ShapeAdapterRoundedRect::Instance());
-    return path;
+    return new ShapePath(allocator, new TesselatorRoundedRect(width, height, radius));
 }
 
 ShapePath* ShapePath::NewPolygon(Vex_Allocator* allocator)
 {
-    ShapePath* path = new ShapePath(allocator, new TesselatorPolygon(allocator));
-    path->SetAdapter(&ShapeAdapterPolygon::Instance());
-    return path;
+    return new ShapePath(allocator, new TesselatorPolygon(allocator));
 }
 
 ShapePath* ShapePath::NewMesh(Vex_Allocator* allocator, Geometry::Mode mode)
 {
-    ShapePath* path = new ShapePath(allocator, new TesselatorMesh(allocator, mode));
-    path->SetAdapter(&ShapeAdapterMesh::Instance());
-    return path;
-}
-
-RectPath* RectPath::New(Vex_Allocator* allocator, Real width, Real height)
-{
-    RectPath* path = new RectPath(allocator, new TesselatorRect(width, height));
-    path->SetAdapter(&ShapeAdapterRect::Instance());
-    return path;
+    return new ShapePath(allocator, new TesselatorMesh(allocator, mode));
 }
 
 // ----------------------------------------------------------------------------
@@ -73,10 +58,10 @@ S32 FixedFillCount(const TesselatorShape& tesselator)
 ShapePath::ShapePath(Vex_Allocator* allocator, TesselatorShape* tesselator)
     : ClosedPath(),
       fFillGeometry(nullptr),
-      fIndices(tesselator->GetFillPrimitive() == Geometry::kIndexedTriangles ? new Array<U16>(allocator) : nullptr),
-      fFillSource(allocator),
+      fFillParts(nullptr),
       fStrokeParts(nullptr),
-      fTesselator(tesselator)
+      fTesselator(tesselator),
+      fAllocator(allocator)
 {
 }
 
@@ -84,22 +69,49 @@ ShapePath::~ShapePath()
 {
     ReleaseGeometry(fFillGeometry);
     fFillGeometry = nullptr;
+    delete fFillParts;
+    fFillParts = nullptr;
     if (fStrokeParts) {
         ReleaseGeometry(fStrokeParts->geometry);
         delete fStrokeParts;
         fStrokeParts = nullptr;
     }
-    delete fIndices;
-    fIndices = nullptr;
     delete fTesselator;
     fTesselator = nullptr;
+}
+
+const MLuaUserdataAdapter* ShapePath::GetAdapter() const
+{
+    switch (fTesselator->GetType()) {
+    case Tesselator::kTypeCircle: return &ShapeAdapterCircle::Instance();
+    case Tesselator::kTypeRoundedRect: return &ShapeAdapterRoundedRect::Instance();
+    case Tesselator::kTypePolygon: return &ShapeAdapterPolygon::Instance();
+    case Tesselator::kTypeMesh: return &ShapeAdapterMesh::Instance();
+    case Tesselator::kTypeRect: return &ShapeAdapterRect::Instance();
+    default: return nullptr;
+    }
+}
+
+ShapePath::Fill& ShapePath::FillParts() const
+{
+    if (!fFillParts) {
+        fFillParts = new Fill(fAllocator, fTesselator->GetFillPrimitive() == Geometry::kIndexedTriangles);
+    }
+    return *fFillParts;
+}
+
+const VertexCache& ShapePath::GetFillSource() const
+{
+    if (IsDirty(kFillVerticesDropped)) {
+        GetFillGeometry();
+    }
+    return FillParts().source;
 }
 
 ShapePath::Stroke& ShapePath::StrokeParts() const
 {
     if (!fStrokeParts) {
-        Vex_Allocator* allocator = fFillSource.vertices.Allocator();
-        fStrokeParts = new Stroke(allocator, new Geometry(allocator, fTesselator->GetStrokePrimitive(), 0, 0, false));
+        fStrokeParts = new Stroke(fAllocator, new Geometry(fAllocator, fTesselator->GetStrokePrimitive(), 0, 0, false));
     }
     return *fStrokeParts;
 }
@@ -143,10 +155,11 @@ void ShapePath::ComputeFillTexture(Array<Vertex2>& out) const
 
 void ShapePath::GenerateFillTexture()
 {
-    fFillSource.texVertices.Empty();
+    Array<Vertex2>& texVertices = FillParts().source.texVertices;
+    texVertices.Empty();
     // Exactly the outline's count the first time: most outlines never change.
-    fFillSource.texVertices.Reserve(FixedFillCount(*fTesselator));
-    ComputeFillTexture(fFillSource.texVertices);
+    texVertices.Reserve(FixedFillCount(*fTesselator));
+    ComputeFillTexture(texVertices);
     if (fFill) {
         fFill->ClearDirty(Paint::PaintDirtyTextureTransform);
     }
@@ -167,90 +180,58 @@ Geometry& ShapePath::DroppedQuadGeometry()
     return *quad;
 }
 
+Geometry* ShapePath::NewFillGeometry() const
+{
+    const Geometry::Mode mode = fTesselator->GetFillPrimitive();
+    return new Geometry(fAllocator, mode, 0, 0, mode == Geometry::kIndexedTriangles);
+}
+
 Geometry* ShapePath::GetFillGeometry() const
 {
-    if (!fFillGeometry) {
-        const Geometry::Mode mode = fTesselator->GetFillPrimitive();
-        fFillGeometry =
-            new Geometry(fFillSource.vertices.Allocator(), mode, 0, 0, mode == Geometry::kIndexedTriangles);
-    }
     if (IsDirty(kFillVerticesDropped)) {
+        RestoreDroppedFill();
         ShapePath* self = const_cast<ShapePath*>(this);
         self->ClearDirty(kFillVerticesDropped | kFillPositionsOwed);
         self->SetProperty(kKeepsFillGeometry, true);
-        fFillGeometry->Resize(4, false);
-        fFillGeometry->SetVerticesUsed(4);
-        const Matrix identity;
-        WriteFillQuad(fFillGeometry->GetVertexData(), fObserver ? fObserver->GetSrcToDstMatrix() : identity,
-            fObserver ? fObserver->GetAlphaCumulative() : 0xFF);
         return fFillGeometry;
+    }
+    if (!fFillGeometry) {
+        fFillGeometry = NewFillGeometry();
     }
     if (IsDirty(kFillPositionsOwed)) {
         ShapePath* self = const_cast<ShapePath*>(this);
         self->ClearDirty(kFillPositionsOwed);
-        if (fObserver && fFillGeometry->GetVerticesAllocated() >= (U32)fFillSource.vertices.Length()) {
-            Geometry::Vertex::WritePositions(fFillGeometry->GetVertexData(), fFillSource.vertices.ReadAccess(),
-                (U32)fFillSource.vertices.Length(), fObserver->GetSrcToDstMatrix());
+        const Array<Vertex2>& vertices = FillParts().source.vertices;
+        if (fObserver && fFillGeometry->GetVerticesAllocated() >= (U32)vertices.Length()) {
+            Geometry::Vertex::WritePositions(fFillGeometry->GetVertexData(), vertices.ReadAccess(),
+                (U32)vertices.Length(), fObserver->GetSrcToDstMatrix());
         }
     }
     return fFillGeometry;
 }
 
+void ShapePath::RestoreDroppedFill() const {}
+
 bool ShapePath::DropFillVertices()
 {
-    // Without a stroke its bits wait for one.
-    const U16 kStrokeFlags = kStroke | kStrokeTexture | kStrokeSource | kStrokeSourceTexture;
-    if (IsDirty(kFillVerticesDropped)) {
-        return true;
-    }
-    if (!fFillGeometry || IsProperty(kKeepsFillGeometry)) {
-        return false;
-    }
-    const Geometry& fill = *fFillGeometry;
-    if (!IsProperty(kIsRectPath) || !fFill || fStroke || fFill->GetEffect() || fIndices
-        || (GetDirtyFlags() & (U16)~(kFillPositionsOwed | kStrokeFlags)) != 0
-        || fFill->IsDirty(Paint::PaintDirtyTextureTransform | Paint::PaintDirtyVertexData)
-        || static_cast<const TesselatorRect*>(fTesselator)->IsOffset() || fill.GetStoredOnGPU()
-        || fill.GetGPUResource() || fill.GetPrimitiveType() != Geometry::kTriangleStrip || fill.GetVerticesUsed() != 4
-        || fill.GetPerVertexColorData() || fFillSource.vertices.Length() != 4
-        || fFillSource.texVertices.Length() != 4) {
-        return false;
-    }
+    return false;
+}
+
+VertexCache& ShapePath::FillCache() const
+{
+    return FillParts().source;
+}
+
+void ShapePath::ReleaseFill()
+{
     // Deleted at once: a client-side quad's vertices are copied into the
     // batch when drawn, so no recorded draw names the geometry.
     delete fFillGeometry;
     fFillGeometry = nullptr;
+    delete fFillParts;
+    fFillParts = nullptr;
     ClearDirty(kFillPositionsOwed);
     Invalidate(kFillVerticesDropped);
-    return true;
-}
-
-void ShapePath::WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 alpha) const
-{
-    // What the updates write: positions, texture coordinates (q = 1), the
-    // fill's colour and per-vertex values.
-    const Vertex2* t = fFillSource.texVertices.Length() == 4 ? fFillSource.texVertices.ReadAccess() : nullptr;
-    const RGBA c = RGBA::Unpack(fFill ? fFill->GetVertexColor(alpha) : 0u);
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (fFill) {
-        fFill->GetVertexValues(values);
-    }
-    for (U32 i = 0; i < 4; ++i) {
-        Geometry::Vertex& v = out[i];
-        v.Zero();
-        v.u = t ? t[i].x : 0.0f;
-        v.v = t ? t[i].y : 0.0f;
-        v.q = 1.0f;
-        v.rs = c.r;
-        v.gs = c.g;
-        v.bs = c.b;
-        v.as = c.a;
-        v.ux = values[0];
-        v.uy = values[1];
-        v.uz = values[2];
-        v.uw = values[3];
-    }
-    Geometry::Vertex::WritePositions(out, fFillSource.vertices.ReadAccess(), 4, srcToDst);
 }
 
 bool ShapePath::DeferFillPositions()
@@ -267,7 +248,7 @@ bool ShapePath::DeferFillPositions()
         return true;
     }
     if (!fFillGeometry || fFillGeometry->GetPrimitiveType() != Geometry::kTriangleStrip
-        || fFillSource.vertices.Length() != 4
+        || FillParts().source.vertices.Length() != 4
         || fFillGeometry->GetVerticesUsed() != 4 || fFillGeometry->GetVerticesAllocated() < 4
         || fFillGeometry->GetStoredOnGPU()) {
         return false;
@@ -287,11 +268,13 @@ void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
         ClearDirty(kFillPositionsOwed);
         Invalidate(kFill);
     }
+    Fill& fill = FillParts();
+    VertexCache& source = fill.source;
     const bool textured = fFill->IsTexturedPaint();
     if (IsDirty(kFillSource)) {
-        fFillSource.vertices.Empty();
-        fFillSource.vertices.Reserve(FixedFillCount(*fTesselator));
-        fTesselator->GenerateFill(fFillSource.vertices);
+        source.vertices.Empty();
+        source.vertices.Reserve(FixedFillCount(*fTesselator));
+        fTesselator->GenerateFill(source.vertices);
         ClearDirty(kFillSource);
         Invalidate(kFill);
         if (textured) {
@@ -302,9 +285,9 @@ void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
         }
     }
     if (IsDirty(kFillSourceIndices)) {
-        if (fIndices) {
-            fIndices->Empty();
-            fTesselator->GenerateFillIndices(*fIndices);
+        if (fill.indices) {
+            fill.indices->Empty();
+            fTesselator->GenerateFillIndices(*fill.indices);
         }
         ClearDirty(kFillSourceIndices);
         Invalidate(kFillIndices);
@@ -315,13 +298,13 @@ void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
         Invalidate(kFillTexture);
     }
 
-    const Array<U16>* indices = fIndices;
+    const Array<U16>* indices = fill.indices;
     const bool indexed = indices != nullptr;
-    if (IsDirty(kFill | kFillTexture | kFillIndices) && NeedsReallocation(*fFillGeometry, fFillSource, indices)) {
+    if (IsDirty(kFill | kFillTexture | kFillIndices) && NeedsReallocation(*fFillGeometry, source, indices)) {
         // A new block has no texture coordinates, colours or effect values of
         // its own: write them all again (texture coordinates regenerated when
         // the outline now has another vertex count).
-        if (fFillSource.texVertices.Length() != fFillSource.vertices.Length()) {
+        if (source.texVertices.Length() != source.vertices.Length()) {
             GenerateFillTexture();
         }
         Invalidate(kFill | kFillTexture | (indexed ? kFillIndices : 0));
@@ -332,7 +315,7 @@ void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
     mask |= IsDirty(kFill) ? (U32)kVerticesMask : 0u;
     mask |= IsDirty(kFillTexture) ? (U32)kTexVerticesMask : 0u;
     mask |= IsDirty(kFillIndices) ? (U32)kIndicesMask : 0u;
-    WriteGeometry(*fFillGeometry, fFillSource, srcToDst, mask, indices);
+    WriteGeometry(*fFillGeometry, source, srcToDst, mask, indices);
     data.fGeometry = fFillGeometry;
     ClearDirty(kFill | kFillTexture | kFillIndices);
 }
@@ -374,9 +357,6 @@ void ShapePath::UpdateStroke(const Matrix& srcToDst)
     mask |= IsDirty(kStroke) ? (U32)kVerticesMask : 0u;
     mask |= IsDirty(kStrokeTexture) ? (U32)kTexVerticesMask : 0u;
     WriteGeometry(*stroke.geometry, source, srcToDst, mask, nullptr);
-    if (fStrokeData) {
-        fStrokeData->fGeometry = stroke.geometry;
-    }
     ClearDirty(kStroke | kStrokeTexture);
 }
 
@@ -458,7 +438,7 @@ bool ShapePath::SetFillVertexColor(U32 index, U32 color)
 {
     Geometry* fill = GetFillGeometry();
     if (!fill->GetPerVertexColorData()) {
-        fill->AttachPerVertexColors(&fFillSource.Colors(), GetFillVertexCount());
+        fill->AttachPerVertexColors(&FillParts().source.Colors(), GetFillVertexCount());
     }
     return fill->SetVertexColor(index, color);
 }
@@ -475,16 +455,95 @@ bool ShapePath::SetStrokeVertexColor(U32 index, U32 color)
 // ----------------------------------------------------------------------------
 // RectPath
 
-RectPath::RectPath(Vex_Allocator* allocator, TesselatorRect* tesselator) : ShapePath(allocator, tesselator)
+RectPath::RectPath(Vex_Allocator* allocator, Real width, Real height)
+    : ShapePath(allocator, nullptr), fRect(width, height), fDroppedTexture()
 {
+    SetTesselator(&fRect);
     // The fill's vertices are allocated by its first update (plain images may
     // then drop them again), the stroke's when a stroke is first drawn.
     SetProperty(kIsRectPath, true);
 }
 
-TesselatorRect* RectPath::GetRectTesselator() const
+RectPath::~RectPath()
 {
-    return static_cast<TesselatorRect*>(GetTesselator());
+    SetTesselator(nullptr);
+}
+
+bool RectPath::DropFillVertices()
+{
+    // Without a stroke its bits wait for one.
+    const U16 kStrokeFlags = kStroke | kStrokeTexture | kStrokeSource | kStrokeSourceTexture;
+    if (IsDirty(kFillVerticesDropped)) {
+        return true;
+    }
+    if (!fFillGeometry || IsProperty(kKeepsFillGeometry)) {
+        return false;
+    }
+    const Geometry& fill = *fFillGeometry;
+    const VertexCache& source = FillCache();
+    if (!fFill || fStroke || fFill->GetEffect()
+        || (GetDirtyFlags() & (U16)~(kFillPositionsOwed | kStrokeFlags)) != 0
+        || fFill->IsDirty(Paint::PaintDirtyTextureTransform | Paint::PaintDirtyVertexData) || fRect.IsOffset()
+        || fill.GetStoredOnGPU() || fill.GetGPUResource() || fill.GetPrimitiveType() != Geometry::kTriangleStrip
+        || fill.GetVerticesUsed() != 4 || fill.GetPerVertexColorData() || source.colors
+        || source.vertices.Length() != 4 || source.texVertices.Length() != 4) {
+        return false;
+    }
+    for (S32 i = 0; i < 4; ++i) {
+        fDroppedTexture[i] = source.texVertices[i];
+    }
+    ReleaseFill();
+    return true;
+}
+
+void RectPath::RestoreDroppedFill() const
+{
+    VertexCache& source = FillCache();
+    source.vertices.Empty();
+    source.vertices.Reserve(4);
+    Vertex2 corners[4];
+    fRect.GetFillQuad(corners);
+    source.texVertices.Empty();
+    source.texVertices.Reserve(4);
+    for (S32 i = 0; i < 4; ++i) {
+        source.vertices.Append(corners[i]);
+        source.texVertices.Append(fDroppedTexture[i]);
+    }
+    fFillGeometry = NewFillGeometry();
+    fFillGeometry->Resize(4, false);
+    fFillGeometry->SetVerticesUsed(4);
+    const Matrix identity;
+    WriteFillQuad(fFillGeometry->GetVertexData(), fObserver ? fObserver->GetSrcToDstMatrix() : identity,
+        fObserver ? fObserver->GetAlphaCumulative() : 0xFF);
+}
+
+void RectPath::WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 alpha) const
+{
+    // What the updates write: positions, texture coordinates (q = 1), the
+    // fill's colour and per-vertex values.
+    const RGBA c = RGBA::Unpack(fFill ? fFill->GetVertexColor(alpha) : 0u);
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (fFill) {
+        fFill->GetVertexValues(values);
+    }
+    for (U32 i = 0; i < 4; ++i) {
+        Geometry::Vertex& v = out[i];
+        v.Zero();
+        v.u = fDroppedTexture[i].x;
+        v.v = fDroppedTexture[i].y;
+        v.q = 1.0f;
+        v.rs = c.r;
+        v.gs = c.g;
+        v.bs = c.b;
+        v.as = c.a;
+        v.ux = values[0];
+        v.uy = values[1];
+        v.uz = values[2];
+        v.uw = values[3];
+    }
+    Vertex2 corners[4];
+    fRect.GetFillQuad(corners);
+    Geometry::Vertex::WritePositions(out, corners, 4, srcToDst);
 }
 
 void RectPath::Update(RenderData& data, const Matrix& srcToDst)
@@ -505,7 +564,7 @@ bool RectPath::WriteGeometry(Geometry& destination, const VertexCache& source, c
         return reallocated;
     }
     TesselatorRect* tesselator = GetRectTesselator();
-    const bool offset = tesselator->IsOffset() && &destination == GetFillGeometry();
+    const bool offset = tesselator->IsOffset() && &destination == fFillGeometry;
     const Real* q = tesselator->GetQ();
     Geometry::Vertex* v = destination.GetVertexData();
     const U32 n = (U32)source.vertices.Length();

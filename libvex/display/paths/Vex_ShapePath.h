@@ -5,11 +5,9 @@
 
 #include "Vex_DisplayPath.h"
 #include "Vex_Geometry.h"
+#include "Vex_Tesselator.h"
 
 namespace Vex {
-
-class TesselatorShape;
-class TesselatorRect;
 
 class ShapePath : public ClosedPath {
 public:
@@ -30,6 +28,8 @@ public:
     void GetSelfBounds(Rect& rect) const override;
     // Forwards to the tesselator; on acceptance the outlines are regenerated.
     bool SetSelfBounds(Real width, Real height) override;
+    // The adapter of the tesselator's kind.
+    const MLuaUserdataAdapter* GetAdapter() const override;
 
     void UpdateFill(RenderData& data, const Matrix& srcToDst);
     void UpdateStroke(const Matrix& srcToDst);
@@ -54,21 +54,18 @@ public:
     // outline, texture or indices); true when it did.
     bool DeferFillPositions();
     bool IsFillPositionsOwed() const { return IsDirty(kFillPositionsOwed); }
-    // Frees the fill geometry of a plain rectangle (one fill with no effect,
-    // per-vertex colours or stroke, corners not offset, nothing left to
-    // update); true when it is dropped.
-    bool DropFillVertices();
+    // Frees the fill geometry and the fill's CPU copy of a plain rectangle
+    // (see Vex::RectPath); true when they are dropped. Other shapes keep them.
+    virtual bool DropFillVertices();
     bool AreFillVerticesDropped() const { return IsDirty(kFillVerticesDropped); }
-    // The four vertices a dropped fill geometry would hold, for the given
-    // placement and cumulative alpha.
-    void WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 alpha) const;
     // What a draw of the fill names as its geometry: the fill geometry, or
     // while it is dropped one shared four-vertex strip holding no vertices.
     Geometry* GetFillDrawGeometry() const { return fFillGeometry ? fFillGeometry : &DroppedQuadGeometry(); }
     // The stroke's geometry and source are made on first use: most shapes
     // never have a stroke.
     Geometry* GetStrokeGeometry() const { return StrokeParts().geometry; }
-    const VertexCache& GetFillSource() const { return fFillSource; }
+    // The fill's CPU copy, made again when it was dropped.
+    const VertexCache& GetFillSource() const;
     const VertexCache& GetStrokeSource() const { return StrokeParts().source; }
 
 protected:
@@ -76,11 +73,43 @@ protected:
     // texture coordinates); returns true when the geometry was reallocated.
     virtual bool WriteGeometry(Geometry& destination, const VertexCache& source, const Matrix& srcToDst, U32 mask,
                                const Array<U16>* indices);
+    // Makes the fill geometry and the fill's CPU copy of a dropped fill again
+    // (only paths that drop them implement it).
+    virtual void RestoreDroppedFill() const;
+    // A geometry of the fill's primitive holding no vertices.
+    Geometry* NewFillGeometry() const;
+    // The fill's CPU copy as it is (made when there is none).
+    VertexCache& FillCache() const;
+    // Frees the fill geometry and the fill's CPU copy and marks the fill dropped.
+    void ReleaseFill();
+    // For a path that holds its tesselator as a member: it sets the pointer
+    // once the member is constructed and clears it in its destructor (what
+    // the pointer names when the path is destroyed is deleted).
+    void SetTesselator(TesselatorShape* tesselator) { fTesselator = tesselator; }
+
+    static Geometry& DroppedQuadGeometry();
+
+    // Made when first updated or read; none while dropped.
+    mutable Geometry* fFillGeometry;
 
 private:
     // Regenerates the fill texture coordinates into the fill cache.
     void GenerateFillTexture();
     void ComputeFillTexture(Array<Vertex2>& out) const;
+
+    // The fill's CPU copy, and the indices of indexed fills (meshes).
+    struct Fill {
+        Fill(Vex_Allocator* allocator, bool indexed)
+            : source(allocator), indices(indexed ? new Array<U16>(allocator) : nullptr)
+        {
+        }
+        ~Fill() { delete indices; }
+
+        VertexCache source;
+        Array<U16>* indices;
+    };
+    // Made on first use; none while the fill is dropped.
+    Fill& FillParts() const;
 
     struct Stroke {
         Stroke(Vex_Allocator* allocator, Geometry* strokeGeometry) : geometry(strokeGeometry), source(allocator) {}
@@ -90,30 +119,40 @@ private:
     };
     Stroke& StrokeParts() const;
 
-    static Geometry& DroppedQuadGeometry();
-
-    // Made when first updated or read; none while dropped.
-    mutable Geometry* fFillGeometry;
-    // Only for indexed fills.
-    Array<U16>* fIndices;
-    VertexCache fFillSource;
+    mutable Fill* fFillParts;
     mutable Stroke* fStrokeParts;
     TesselatorShape* fTesselator;
+    Vex_Allocator* fAllocator;
 };
 
+// A rectangle with per-corner offsets and projective texture coordinates. Its
+// tesselator is a member. A plain one (one fill with no effect, per-vertex
+// colours or stroke, corners not offset, nothing left to update) drops its
+// fill geometry and the fill's CPU copy after its update and keeps only the
+// four texture coordinates: its corners come from the tesselator.
 class RectPath : public ShapePath {
 public:
-    static RectPath* New(Vex_Allocator* allocator, Real width, Real height);
-
-    RectPath(Vex_Allocator* allocator, TesselatorRect* tesselator);
+    RectPath(Vex_Allocator* allocator, Real width, Real height);
+    ~RectPath() override;
 
     void Update(RenderData& data, const Matrix& srcToDst) override;
+    bool DropFillVertices() override;
 
-    TesselatorRect* GetRectTesselator() const;
+    // The four vertices the dropped fill geometry would hold, for the given
+    // placement and cumulative alpha.
+    void WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 alpha) const;
+
+    TesselatorRect* GetRectTesselator() const { return const_cast<TesselatorRect*>(&fRect); }
 
 protected:
     bool WriteGeometry(Geometry& destination, const VertexCache& source, const Matrix& srcToDst, U32 mask,
                        const Array<U16>* indices) override;
+    void RestoreDroppedFill() const override;
+
+private:
+    TesselatorRect fRect;
+    // The fill's texture coordinates while the fill is dropped.
+    Vertex2 fDroppedTexture[4];
 };
 
 } // namespace Vex

@@ -451,15 +451,24 @@ void TesselatorRect::GetCorners(Vertex2 corners[4]) const
     corners[3] = Vertex2{w + o[6], -h + o[7]};   // TR
 }
 
-void TesselatorRect::GenerateFill(Array<Vertex2>& vertices)
+void TesselatorRect::GetFillQuad(Vertex2 out[4]) const
 {
     Vertex2 c[4];
     GetCorners(c);
     // Strip order: corners 1, 2, 4, 3.
-    vertices.Append(c[0]);
-    vertices.Append(c[1]);
-    vertices.Append(c[3]);
-    vertices.Append(c[2]);
+    out[0] = c[0];
+    out[1] = c[1];
+    out[2] = c[3];
+    out[3] = c[2];
+}
+
+void TesselatorRect::GenerateFill(Array<Vertex2>& vertices)
+{
+    Vertex2 quad[4];
+    GetFillQuad(quad);
+    for (const Vertex2& p : quad) {
+        vertices.Append(p);
+    }
 }
 
 void TesselatorRect::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform)

@@ -190,6 +190,8 @@ public:
         return (fCorners && index >= 0 && index < kNumOffsets) ? fCorners->offsets[index] : 0.0f;
     }
     bool IsOffset() const { return fOffsetMask != 0; }
+    // The fill strip's four corners (TL, BL, TR, BR), offsets applied.
+    void GetFillQuad(Vertex2 out[4]) const;
     // Projective factors of the strip vertices (1 without offsets).
     const Real* GetQ() const;
 

@@ -1,8 +1,9 @@
 -- Plain images (frames of a sheet and whole files) that moved for a few
 -- frames, and so are drawn without vertices of their own, then change: tint,
 -- alpha, effect, blend mode, new fill, mask, corner offset, stroke, hiding,
--- removal. The screenshot shows each change; touches hit-test the moved
--- images; bounds follow the moves.
+-- removal; path size, texture turn, corner offset set and cleared, vertex
+-- colours, stroke recoloured or removed later. The screenshot shows each
+-- change; touches hit-test the moved images; bounds follow the moves.
 display.setDefault("background", 0, 0, 0)
 local sheet = graphics.newImageSheet("frames.png", { width = 24, height = 24, numFrames = 4 })
 
@@ -36,6 +37,12 @@ shown.isVisible = false
 local removed = at(3, 2, 2)
 local file = at(1, 3)
 local fileTinted = at(1, 4)
+local resized = at(1, 5)
+local turned = at(1, 6)
+local reoffset = at(0, 7, 1)
+local vertexColored = at(1, 7, 4)
+local restroked = at(2, 7, 2)
+local unstroked = at(3, 7, 2)
 
 plain:addEventListener("touch", function(event)
     if event.phase == "began" then
@@ -71,9 +78,22 @@ Runtime:addEventListener("enterFrame", function()
         shown.isVisible = true
         removed:removeSelf()
         fileTinted:setFillColor(1, 0, 1)
+        resized.path.width = 48
+        turned.fill.rotation = 180
+        reoffset.path.x1 = -8
+        for i = 1, 4 do
+            vertexColored:setFillVertexColor(i, 0, 1, 0)
+        end
+        restroked.strokeWidth = 2
+        restroked:setStrokeColor(1, 1, 1)
+        unstroked.strokeWidth = 2
+        unstroked:setStrokeColor(1, 1, 1)
         local b = plain.contentBounds
         print(string.format("T: bounds %d %d %d %d", b.xMin, b.yMin, b.xMax, b.yMax))
     elseif frame == 6 then
+        reoffset.path.x1 = 0
+        restroked:setStrokeColor(0, 0, 1)
+        unstroked.strokeWidth = 0
         local b = file.contentBounds
         print(string.format("T: file bounds %d %d %d %d", b.xMin, b.yMin, b.xMax, b.yMax))
     end
