@@ -130,7 +130,8 @@ RectObject* LuaLibDisplayImages::PushImageRect(lua_State* L, const Vertex2* posi
         }
         rect->Translate(x, y);
     }
-    rect->SetFill(paint);
+    // Images of one texture or sheet frame draw with one paint until changed.
+    rect->SetFill(BitmapPaint::Share(paint));
     return rect;
 }
 

@@ -131,7 +131,7 @@ void ShapeObject::Prepare(const Display& display)
         const int width = (int)std::ceil(bounds.Width());
         const int height = (int)std::ceil(bounds.Height());
         const int mode = GetProgramMode();
-        fFillShader = PrepareShader(fPath->GetFill(), factory, fFillData, width, height, mode);
+        fFillShader = PrepareShader(fPath->GetDrawnFill(), factory, fFillData, width, height, mode);
         if (fStrokeDraw) {
             fStrokeDraw->shader = PrepareShader(fPath->GetStroke(), factory, fStrokeDraw->data, width, height, mode);
         }
@@ -206,7 +206,7 @@ void ShapeObject::GetSelfBounds(Rect& rect) const
 
 bool ShapeObject::GetTrimmedFrameOffset(Real& dx, Real& dy, bool force) const
 {
-    const Paint* fill = fPath->GetFill();
+    const Paint* fill = fPath->GetDrawnFill();
     return fill && fill->GetTrimmedFrameOffset(dx, dy, force);
 }
 
@@ -224,7 +224,7 @@ void ShapeObject::DidUpdateTransform(Matrix& srcToDst)
 bool ShapeObject::HitTest(Real contentX, Real contentY)
 {
     const ShapePath& path = GetShapePath();
-    if (path.GetFill() && (path.IsFillVisible() || IsHitTestable())) {
+    if (path.GetDrawnFill() && (path.IsFillVisible() || IsHitTestable())) {
         return path.GetFillGeometry()->HitTest(contentX, contentY);
     }
     if (path.GetStroke() && (path.IsStrokeVisible() || IsHitTestable())) {
@@ -276,7 +276,7 @@ Paint* ShapeObject::GetStroke() const
 
 void ShapeObject::SetFill(Paint* paint)
 {
-    Paint* old = fPath->GetFill();
+    const Paint* old = fPath->GetDrawnFill();
     U16 bits = kPaintProgram;
     if (Paint::ColorsDiffer(old, paint)) {
         bits |= DirtyColor;
@@ -369,7 +369,7 @@ void ShapeObject::SetBlend(RenderTypes::BlendType type)
 
 RenderTypes::BlendType ShapeObject::GetBlend() const
 {
-    const Paint* fill = fPath->GetFill();
+    const Paint* fill = fPath->GetDrawnFill();
     return fill ? fill->GetBlendType() : RenderTypes::kNormal;
 }
 

@@ -14,9 +14,126 @@
 #include "lua.h"
 #include "lauxlib.h"
 
+#include <map>
+#include <mutex>
 #include <new>
+#include <tuple>
 
 namespace Vex {
+
+// ----------------------------------------------------------------------------
+// Shared paints
+
+namespace {
+
+// What a new bitmap or image-sheet paint draws: its texture, and its sheet and frame.
+struct SharedPaintKey {
+    const void* texture;
+    const void* sheet;
+    S32 frame;
+    U8 type;
+
+    bool operator<(const SharedPaintKey& other) const
+    {
+        return std::tie(texture, sheet, frame, type)
+            < std::tie(other.texture, other.sheet, other.frame, other.type);
+    }
+};
+
+struct SharedPaintEntry {
+    Paint* paint;
+    U32 uses;
+};
+
+// Keys name live objects: a shared paint holds its texture and sheet.
+std::map<SharedPaintKey, SharedPaintEntry>& SharedPaints()
+{
+    static std::map<SharedPaintKey, SharedPaintEntry> sPaints;
+    return sPaints;
+}
+
+std::mutex& SharedPaintsMutex()
+{
+    static std::mutex sMutex;
+    return sMutex;
+}
+
+SharedPaintKey KeyOf(const Paint& paint)
+{
+    const ImageSheetPaint* sheetPaint = static_cast<const ImageSheetPaint*>(paint.AsPaint(Paint::PaintTypeImageSheet));
+    SharedPaintKey key;
+    key.texture = paint.GetTextureResource().Get();
+    key.sheet = sheetPaint ? sheetPaint->GetSheet().Get() : nullptr;
+    key.frame = sheetPaint ? sheetPaint->GetFrame() : 0;
+    key.type = (U8)paint.GetType();
+    return key;
+}
+
+// True for a paint as NewBitmap or ImageSheetPaint::NewWithFrame make it.
+bool IsNewImagePaint(const Paint& paint)
+{
+    const Paint::Type type = paint.GetType();
+    if (type != Paint::PaintTypeBitmap && type != Paint::PaintTypeImageSheet) {
+        return false;
+    }
+    const Paint defaults(paint.GetTextureResource());
+    const BitmapPaint& bitmap = static_cast<const BitmapPaint&>(paint);
+    return !paint.IsShared() && !paint.GetObserver() && !paint.GetProxy() && !paint.GetEffect()
+        && paint.GetColor() == defaults.GetColor() && paint.GetBlendMode() == defaults.GetBlendMode()
+        && paint.GetBlendEquation() == defaults.GetBlendEquation()
+        && paint.IsPremultipliedAlpha() == defaults.IsPremultipliedAlpha() && bitmap.HasIdentityTransform();
+}
+
+} // namespace
+
+Paint* BitmapPaint::Share(Paint* fresh)
+{
+    if (!fresh || !IsNewImagePaint(*fresh)) {
+        return fresh;
+    }
+    const SharedPaintKey key = KeyOf(*fresh);
+    std::lock_guard<std::mutex> lock(SharedPaintsMutex());
+    auto found = SharedPaints().find(key);
+    if (found != SharedPaints().end()) {
+        ++found->second.uses;
+        delete fresh;
+        return found->second.paint;
+    }
+    static_cast<BitmapPaint*>(fresh)->MarkShared();
+    SharedPaints().emplace(key, SharedPaintEntry{fresh, 1});
+    return fresh;
+}
+
+void BitmapPaint::ReleaseShared(Paint& shared)
+{
+    Paint* last = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(SharedPaintsMutex());
+        auto found = SharedPaints().find(KeyOf(shared));
+        if (found == SharedPaints().end() || found->second.paint != &shared) {
+            return;
+        }
+        if (--found->second.uses == 0) {
+            last = found->second.paint;
+            SharedPaints().erase(found);
+        }
+    }
+    // Deleted outside the lock: its texture may go with it.
+    delete last;
+}
+
+Paint* BitmapPaint::Unshare(Paint& shared)
+{
+    Paint* copy = nullptr;
+    if (const Paint* sheetPaint = shared.AsPaint(PaintTypeImageSheet)) {
+        const ImageSheetPaint& source = static_cast<const ImageSheetPaint&>(*sheetPaint);
+        copy = new ImageSheetPaint(source.GetSheet(), source.GetFrame());
+    } else {
+        copy = new BitmapPaint(shared.GetTextureResource());
+    }
+    ReleaseShared(shared);
+    return copy;
+}
 
 // ----------------------------------------------------------------------------
 // BitmapPaint

@@ -39,10 +39,23 @@ public:
     const MLuaUserdataAdapter& GetAdapter() const override;
     PlatformBitmap* GetBitmap() const override;
 
+    // One paint per texture (or per sheet frame) for the images that show it
+    // unchanged: takes fresh, a new paint of an image, and returns the shared
+    // paint that draws the same (fresh itself, now shared, when there was
+    // none). Only new bitmap and image-sheet paints are shared; any other
+    // paint is returned as it is.
+    static Paint* Share(Paint* fresh);
+    // Gives up one use of a shared paint (Paint::Release).
+    static void ReleaseShared(Paint& shared);
+    // A private paint that draws as shared does; gives up one use of shared.
+    static Paint* Unshare(Paint& shared);
+
     // The texture transform; the identity until it is first changed (most
     // paints never are, and keep no transform of their own).
     Transform& GetTransform();
     const Transform& GetTransform() const;
+    // True until the texture transform is first changed.
+    bool HasIdentityTransform() const { return !fTransform; }
     // The rotation that turns the bitmap upright.
     int DegreesToUpright() const;
 

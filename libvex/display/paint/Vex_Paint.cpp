@@ -1,5 +1,6 @@
 #include "Vex_Paint.h"
 
+#include "Vex_BitmapPaint.h"
 #include "Vex_Display.h"
 #include "Vex_DisplayObject.h"
 #include "Vex_Geometry.h"
@@ -42,6 +43,15 @@ U16 ObserverBitsForPaintBits(U8 bits)
 }
 
 } // namespace
+
+void Paint::Release(Paint* paint)
+{
+    if (paint && paint->IsShared()) {
+        BitmapPaint::ReleaseShared(*paint);
+    } else {
+        delete paint;
+    }
+}
 
 void Paint::SetResourceTextureAccessor(ResourceTextureAccessor accessor)
 {
@@ -98,7 +108,8 @@ Paint::~Paint()
 
 void Paint::UpdateRenderData(RenderData& data)
 {
-    if (fDirty & PaintDirtyBlend) {
+    // A shared paint's blend state is new to each owner.
+    if ((fDirty & PaintDirtyBlend) || IsShared()) {
         data.fBlendMode = fBlendMode;
         data.fBlendEquation = (RenderTypes::BlendEquation)fBlendEquation;
         fDirty &= (U8)~PaintDirtyBlend;
@@ -278,8 +289,20 @@ bool Paint::ColorsDiffer(const Paint* a, const Paint* b)
 
 void Paint::Invalidate(U8 bits)
 {
+    if (IsShared()) {
+        return;
+    }
     fDirty |= bits;
     InvalidateObserver(bits);
+}
+
+void Paint::InvalidateFor(DisplayObject* owner, U8 bits)
+{
+    if (!IsShared()) {
+        Invalidate(bits);
+    } else if (owner) {
+        owner->Invalidate(ObserverBitsForPaintBits(bits));
+    }
 }
 
 void Paint::InvalidateObserver(U8 bits) const
@@ -323,8 +346,9 @@ void Paint::WriteVertexColors(Geometry* geometry, U8 alpha)
     const U32 count = geometry->GetVerticesUsed();
     // The effect's per-vertex values (0 for a uniform effect; without an
     // effect the paint's own) are written whenever the vertex data was
-    // marked: they changed, or the vertices are new or reallocated.
-    const bool writeEffectValues = (fDirty & PaintDirtyVertexData) != 0;
+    // marked: they changed, or the vertices are new or reallocated (always
+    // for a shared paint, whose owners' vertices it cannot track).
+    const bool writeEffectValues = (fDirty & PaintDirtyVertexData) != 0 || IsShared();
     float values[4];
     GetVertexValues(values);
     for (U32 i = 0; v && i < count; ++i) {

@@ -129,18 +129,35 @@ public:
     static bool ColorsDiffer(const Paint* a, const Paint* b);
 
     // --- Type and dirty state
-    Type GetType() const { return (Type)fType; }
-    bool IsTexturedPaint() const { return fType != PaintTypeColor; }
+    Type GetType() const { return (Type)(fType & (U8)~kSharedBit); }
+    bool IsTexturedPaint() const { return GetType() != PaintTypeColor; }
+    // A shared paint (BitmapPaint::Share) is drawn by several objects and is
+    // never changed: it has no observer, records no dirty bits and is written
+    // into every owner's render data and vertices as a new paint would be.
+    // Owners replace it by a private copy before anything changes it.
+    bool IsShared() const { return (fType & kSharedBit) != 0; }
+    // Deletes a paint, or gives up one use of a shared paint.
+    static void Release(Paint* paint);
     U8 GetDirtyFlags() const { return fDirty; }
     bool IsDirty(U8 bits) const { return (fDirty & bits) != 0; }
-    // ORs bits into the paint's dirty state and forwards them to the observer.
+    // ORs bits into the paint's dirty state and forwards them to the observer
+    // (nothing on a shared paint).
     void Invalidate(U8 bits);
+    // Invalidate for the paint as drawn by owner: a shared paint forwards the
+    // bits to owner instead.
+    void InvalidateFor(DisplayObject* owner, U8 bits);
     // Forwards bits to the observer without recording them.
     void InvalidateObserver(U8 bits) const;
     void ClearDirty(U8 bits) { fDirty &= (U8)~bits; }
 
     DisplayObject* GetObserver() const { return fObserver; }
-    void SetObserver(DisplayObject* observer) { fObserver = observer; }
+    // Ignored by a shared paint, which has no observer.
+    void SetObserver(DisplayObject* observer)
+    {
+        if (!IsShared()) {
+            fObserver = observer;
+        }
+    }
 
     const SharedPtr<TextureResource>& GetTextureResource() const { return fTexture; }
 
@@ -176,9 +193,17 @@ public:
     void PushEffectProxy(lua_State* L) const;
 
 protected:
-    void SetType(Type type) { fType = type; }
+    void SetType(Type type) { fType = (U8)((fType & kSharedBit) | type); }
+    // Shared paints start clean and stay so.
+    void MarkShared()
+    {
+        fType |= kSharedBit;
+        fDirty = 0;
+    }
 
 private:
+    static constexpr U8 kSharedBit = 0x80;
+
     U32 fColor;
     BlendMode fBlendMode;
     U8 fBlendEquation;

@@ -1,4 +1,5 @@
 #include "Vex_DisplayPath.h"
+#include "Vex_BitmapPaint.h"
 
 #include "Vex_DisplayObject.h"
 #include "Vex_Geometry.h"
@@ -122,7 +123,7 @@ ClosedPath::ClosedPath()
 ClosedPath::~ClosedPath()
 {
     if (!IsProperty(kIsFillWeakReference)) {
-        delete fFill;
+        Paint::Release(fFill);
     }
     fFill = nullptr;
     delete fStroke;
@@ -154,20 +155,34 @@ void ClosedPath::SetObserver(DisplayObject* observer)
     }
 }
 
+Paint* ClosedPath::GetFill() const
+{
+    if (fFill && fFill->IsShared()) {
+        // Unsharing changes nothing that is drawn.
+        ClosedPath* self = const_cast<ClosedPath*>(this);
+        self->fFill = BitmapPaint::Unshare(*fFill);
+        self->fFill->SetObserver(fObserver);
+        self->fFill->Invalidate(Paint::PaintDirtyVertexData);
+    }
+    return fFill;
+}
+
 void ClosedPath::SetFill(Paint* paint)
 {
-    if (IsProperty(kIsFillLocked)) {
-        if (paint != fFill) {
-            delete paint;
+    if (paint == fFill) {
+        // A shared paint comes with a use of its own.
+        if (paint && paint->IsShared()) {
+            Paint::Release(paint);
         }
         return;
     }
-    if (paint == fFill) {
+    if (IsProperty(kIsFillLocked)) {
+        Paint::Release(paint);
         return;
     }
     if (fFill) {
         if (!IsProperty(kIsFillWeakReference)) {
-            delete fFill;
+            Paint::Release(fFill);
         }
     } else {
         Invalidate(kFillSource | kFillSourceTexture);
@@ -176,7 +191,7 @@ void ClosedPath::SetFill(Paint* paint)
     if (fFill) {
         fFill->SetObserver(fObserver);
         // Its own per-vertex values replace the previous paint's.
-        fFill->Invalidate(Paint::PaintDirtyVertexData);
+        fFill->InvalidateFor(fObserver, Paint::PaintDirtyVertexData);
     }
 }
 

@@ -136,7 +136,12 @@ public:
     // False: closed paths do not change size unless their kind says so.
     virtual bool SetSelfBounds(Real width, Real height);
 
-    Paint* GetFill() const { return fFill; }
+    // The fill to read or change: a shared paint is first replaced by a
+    // private copy (which draws the same).
+    Paint* GetFill() const;
+    // The fill as drawn, possibly a shared paint: only reads and the drawing
+    // steps (UpdateRenderData, WriteVertexColors) may be used on it.
+    Paint* GetDrawnFill() const { return fFill; }
     Paint* GetStroke() const { return fStroke; }
     void SetFill(Paint* paint);
     void SetStroke(Paint* paint);

@@ -308,7 +308,7 @@ void ShapePath::UpdateFill(RenderData& data, const Matrix& srcToDst)
             GenerateFillTexture();
         }
         Invalidate(kFill | kFillTexture | (indexed ? kFillIndices : 0));
-        fFill->Invalidate(Paint::PaintDirtyVertexData);
+        fFill->InvalidateFor(fObserver, Paint::PaintDirtyVertexData);
     }
 
     U32 mask = 0;

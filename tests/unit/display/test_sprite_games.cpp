@@ -35,6 +35,7 @@ const GameCase kGames[] = {
     {"images_batching", false},
     {"images_cache_kinds", false},
     {"images_plain_quads", false},
+    {"images_shared_fills", false},
     {"images_texel_exact", false},
     {"sprites_phases", false},
     {"sprites_timing", false},
