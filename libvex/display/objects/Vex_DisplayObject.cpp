@@ -24,7 +24,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace Vex {
@@ -50,23 +50,40 @@ bool IsZero(Real value)
 }
 
 // One copy of each code location ("source:line: ") for the life of the
-// process: objects made or changed at the same place share it, and moving
-// back to a known place allocates nothing.
-const char* InternLocation(const char* text)
+// process, numbered: objects made or changed at the same place store its
+// number, and moving back to a known place allocates nothing. Each place
+// keeps the chunk id and line it was last reached with (see LuaPlace), so a
+// change at an object's last place compares no text. Entry 0 is no place.
+struct Location {
+    const char* text;
+    U32 sourceId;
+    S32 line;
+};
+
+std::vector<Location>& Locations()
 {
-    static std::unordered_set<std::string_view>* sLocations = new std::unordered_set<std::string_view>();
-    auto found = sLocations->find(std::string_view(text));
-    if (found != sLocations->end()) {
-        return found->data();
+    static std::vector<Location>* sLocations = new std::vector<Location>(1, Location{nullptr, 0, 0});
+    return *sLocations;
+}
+
+U32 InternLocation(const char* text)
+{
+    static std::unordered_map<std::string_view, U32>* sIndices = new std::unordered_map<std::string_view, U32>();
+    auto found = sIndices->find(std::string_view(text));
+    if (found != sIndices->end()) {
+        return found->second;
     }
     const size_t n = strlen(text) + 1;
     char* copy = static_cast<char*>(malloc(n));
     if (!copy) {
-        return nullptr;
+        return 0;
     }
     memcpy(copy, text, n);
-    sLocations->insert(std::string_view(copy, n - 1));
-    return copy;
+    std::vector<Location>& locations = Locations();
+    const U32 index = (U32)locations.size();
+    locations.push_back(Location{copy, 0, 0});
+    sIndices->emplace(std::string_view(copy, n - 1), index);
+    return index;
 }
 
 } // namespace
@@ -81,10 +98,8 @@ DisplayObject::DisplayObject()
       fStageBounds(),
       fProxy(nullptr),
       fRare(nullptr),
-      fCreationLocation(nullptr),
-      fLastChange(nullptr),
-      fLastChangeSourceId(0),
-      fLastChangeLine(0),
+      fCreationLocation(0),
+      fLastChange(0),
       fAnchorX(0.0f),
       fAnchorY(0.0f),
       fDirty(DirtyDefault),
@@ -1110,22 +1125,33 @@ const LuaProxyVTable& DisplayObject::GetRegisteredProxyVTable(ProxyKind kind)
     return sSilent;
 }
 
+const char* DisplayObject::GetCreationLocation() const
+{
+    return Locations()[fCreationLocation].text;
+}
+
+const char* DisplayObject::GetLastChange() const
+{
+    return Locations()[fLastChange].text;
+}
+
 void DisplayObject::SetLastChange(const char* source, int line, U32 sourceId)
 {
     if (!source || !*source || line <= 0) {
         return;
     }
-    if (sourceId != 0 && sourceId == fLastChangeSourceId && line == fLastChangeLine) {
+    Location* last = &Locations()[fLastChange];
+    if (sourceId != 0 && sourceId == last->sourceId && line == last->line) {
         return;
     }
-    fLastChangeSourceId = sourceId;
-    fLastChangeLine = line;
-    if (fLastChange) {
+    if (last->text) {
         size_t n = strlen(source);
-        if (strncmp(fLastChange, source, n) == 0 && fLastChange[n] == ':') {
+        if (strncmp(last->text, source, n) == 0 && last->text[n] == ':') {
             char* end = nullptr;
-            long stored = strtol(fLastChange + n + 1, &end, 10);
+            long stored = strtol(last->text + n + 1, &end, 10);
             if (stored == line && end && strcmp(end, ": ") == 0) {
+                last->sourceId = sourceId;
+                last->line = line;
                 return;
             }
         }
@@ -1134,7 +1160,13 @@ void DisplayObject::SetLastChange(const char* source, int line, U32 sourceId)
     if (snprintf(where, sizeof where, "%s:%d: ", source, line) <= 0) {
         return;
     }
-    fLastChange = InternLocation(where);
+    const U32 index = InternLocation(where);
+    if (index != 0) {
+        fLastChange = index;
+        last = &Locations()[index];
+        last->sourceId = sourceId;
+        last->line = line;
+    }
 }
 
 } // namespace Vex

@@ -305,8 +305,8 @@ public:
     // A static string (the names used are kept in one table: an object
     // stores a byte).
     void SetClassName(const char* name);
-    const char* GetCreationLocation() const { return fCreationLocation; }
-    const char* GetLastChange() const { return fLastChange; }
+    const char* GetCreationLocation() const;
+    const char* GetLastChange() const;
     // Records "source:line: " (an empty source or a line below 1 is ignored);
     // the same place as last time costs a comparison, no formatting. A
     // non-zero sourceId names the source (see LuaPlace): the same id and line
@@ -352,11 +352,10 @@ private:
     Rect fStageBounds;
     LuaProxy* fProxy;
     RareMembers* fRare;
-    // Interned strings, shared between objects.
-    const char* fCreationLocation;
-    const char* fLastChange;
-    U32 fLastChangeSourceId;
-    S32 fLastChangeLine;
+    // Numbers of interned places ("source:line: "), shared between objects;
+    // 0 is none.
+    U32 fCreationLocation;
+    U32 fLastChange;
     Real fAnchorX;
     Real fAnchorY;
     U16 fDirty;

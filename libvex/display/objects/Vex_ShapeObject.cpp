@@ -381,8 +381,8 @@ RectObject* RectObject::New(Vex_Allocator* allocator, Real width, Real height)
     return new RectObject(allocator, width, height);
 }
 
-RectObject::RectObject(Vex_Allocator* allocator, Real width, Real height)
-    : ShapeObject(), fRectPath(allocator, width, height)
+RectObject::RectObject(Vex_Allocator*, Real width, Real height)
+    : ShapeObject(), fRectPath(width, height)
 {
     SetMemberPath(&fRectPath);
 }

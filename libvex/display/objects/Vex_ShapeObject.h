@@ -94,6 +94,7 @@ class RectObject : public ShapeObject {
 public:
     static RectObject* New(Vex_Allocator* allocator, Real width, Real height);
 
+    // The allocator handle is never consulted for memory (none is kept).
     RectObject(Vex_Allocator* allocator, Real width, Real height);
     ~RectObject() override;
 

@@ -16,24 +16,24 @@ namespace Vex {
 // ----------------------------------------------------------------------------
 // Factories
 
-ShapePath* ShapePath::NewCircle(Vex_Allocator* allocator, Real radius)
+ShapePath* ShapePath::NewCircle(Vex_Allocator*, Real radius)
 {
-    return new ShapePath(allocator, new TesselatorCircle(radius));
+    return new ShapePath(new TesselatorCircle(radius));
 }
 
-ShapePath* ShapePath::NewRoundedRect(Vex_Allocator* allocator, Real width, Real height, Real radius)
+ShapePath* ShapePath::NewRoundedRect(Vex_Allocator*, Real width, Real height, Real radius)
 {
-    return new ShapePath(allocator, new TesselatorRoundedRect(width, height, radius));
+    return new ShapePath(new TesselatorRoundedRect(width, height, radius));
 }
 
 ShapePath* ShapePath::NewPolygon(Vex_Allocator* allocator)
 {
-    return new ShapePath(allocator, new TesselatorPolygon(allocator));
+    return new ShapePath(new TesselatorPolygon(allocator));
 }
 
 ShapePath* ShapePath::NewMesh(Vex_Allocator* allocator, Geometry::Mode mode)
 {
-    return new ShapePath(allocator, new TesselatorMesh(allocator, mode));
+    return new ShapePath(new TesselatorMesh(allocator, mode));
 }
 
 // ----------------------------------------------------------------------------
@@ -55,13 +55,12 @@ S32 FixedFillCount(const TesselatorShape& tesselator)
 
 } // namespace
 
-ShapePath::ShapePath(Vex_Allocator* allocator, TesselatorShape* tesselator)
+ShapePath::ShapePath(TesselatorShape* tesselator)
     : ClosedPath(),
       fFillGeometry(nullptr),
       fFillParts(nullptr),
       fStrokeParts(nullptr),
-      fTesselator(tesselator),
-      fAllocator(allocator)
+      fTesselator(tesselator)
 {
 }
 
@@ -95,7 +94,7 @@ const MLuaUserdataAdapter* ShapePath::GetAdapter() const
 ShapePath::Fill& ShapePath::FillParts() const
 {
     if (!fFillParts) {
-        fFillParts = new Fill(fAllocator, fTesselator->GetFillPrimitive() == Geometry::kIndexedTriangles);
+        fFillParts = new Fill(nullptr, fTesselator->GetFillPrimitive() == Geometry::kIndexedTriangles);
     }
     return *fFillParts;
 }
@@ -111,7 +110,7 @@ const VertexCache& ShapePath::GetFillSource() const
 ShapePath::Stroke& ShapePath::StrokeParts() const
 {
     if (!fStrokeParts) {
-        fStrokeParts = new Stroke(fAllocator, new Geometry(fAllocator, fTesselator->GetStrokePrimitive(), 0, 0, false));
+        fStrokeParts = new Stroke(nullptr, new Geometry(nullptr, fTesselator->GetStrokePrimitive(), 0, 0, false));
     }
     return *fStrokeParts;
 }
@@ -183,7 +182,7 @@ Geometry& ShapePath::DroppedQuadGeometry()
 Geometry* ShapePath::NewFillGeometry() const
 {
     const Geometry::Mode mode = fTesselator->GetFillPrimitive();
-    return new Geometry(fAllocator, mode, 0, 0, mode == Geometry::kIndexedTriangles);
+    return new Geometry(nullptr, mode, 0, 0, mode == Geometry::kIndexedTriangles);
 }
 
 Geometry* ShapePath::GetFillGeometry() const
@@ -455,8 +454,8 @@ bool ShapePath::SetStrokeVertexColor(U32 index, U32 color)
 // ----------------------------------------------------------------------------
 // RectPath
 
-RectPath::RectPath(Vex_Allocator* allocator, Real width, Real height)
-    : ShapePath(allocator, nullptr), fRect(width, height), fDroppedTexture()
+RectPath::RectPath(Real width, Real height)
+    : ShapePath(nullptr), fRect(width, height), fDroppedU(), fDroppedV()
 {
     SetTesselator(&fRect);
     // The fill's vertices are allocated by its first update (plain images may
@@ -489,9 +488,14 @@ bool RectPath::DropFillVertices()
         || source.vertices.Length() != 4 || source.texVertices.Length() != 4) {
         return false;
     }
-    for (S32 i = 0; i < 4; ++i) {
-        fDroppedTexture[i] = source.texVertices[i];
+    const Vertex2* t = source.texVertices.ReadAccess();
+    if (t[1].x != t[0].x || t[2].y != t[0].y || t[3].x != t[2].x || t[3].y != t[1].y) {
+        return false;
     }
+    fDroppedU[0] = t[0].x;
+    fDroppedU[1] = t[3].x;
+    fDroppedV[0] = t[0].y;
+    fDroppedV[1] = t[3].y;
     ReleaseFill();
     return true;
 }
@@ -507,7 +511,7 @@ void RectPath::RestoreDroppedFill() const
     source.texVertices.Reserve(4);
     for (S32 i = 0; i < 4; ++i) {
         source.vertices.Append(corners[i]);
-        source.texVertices.Append(fDroppedTexture[i]);
+        source.texVertices.Append(DroppedTexture(i));
     }
     fFillGeometry = NewFillGeometry();
     fFillGeometry->Resize(4, false);
@@ -515,6 +519,11 @@ void RectPath::RestoreDroppedFill() const
     const Matrix identity;
     WriteFillQuad(fFillGeometry->GetVertexData(), fObserver ? fObserver->GetSrcToDstMatrix() : identity,
         fObserver ? fObserver->GetAlphaCumulative() : 0xFF);
+}
+
+Vertex2 RectPath::DroppedTexture(int i) const
+{
+    return Vertex2{fDroppedU[i >> 1], fDroppedV[i & 1]};
 }
 
 void RectPath::WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 alpha) const
@@ -529,8 +538,9 @@ void RectPath::WriteFillQuad(Geometry::Vertex* out, const Matrix& srcToDst, U8 a
     for (U32 i = 0; i < 4; ++i) {
         Geometry::Vertex& v = out[i];
         v.Zero();
-        v.u = fDroppedTexture[i].x;
-        v.v = fDroppedTexture[i].y;
+        const Vertex2 t = DroppedTexture((int)i);
+        v.u = t.x;
+        v.v = t.y;
         v.q = 1.0f;
         v.rs = c.r;
         v.gs = c.g;

@@ -17,8 +17,9 @@ public:
     static ShapePath* NewPolygon(Vex_Allocator* allocator);
     static ShapePath* NewMesh(Vex_Allocator* allocator, Geometry::Mode mode);
 
-    // Takes the tesselator.
-    ShapePath(Vex_Allocator* allocator, TesselatorShape* tesselator);
+    // Takes the tesselator. The parts made on demand take no allocator handle
+    // (the handle is never consulted for memory).
+    explicit ShapePath(TesselatorShape* tesselator);
     ~ShapePath() override;
 
     void Update(RenderData& data, const Matrix& srcToDst) override;
@@ -122,17 +123,17 @@ private:
     mutable Fill* fFillParts;
     mutable Stroke* fStrokeParts;
     TesselatorShape* fTesselator;
-    Vex_Allocator* fAllocator;
 };
 
 // A rectangle with per-corner offsets and projective texture coordinates. Its
 // tesselator is a member. A plain one (one fill with no effect, per-vertex
-// colours or stroke, corners not offset, nothing left to update) drops its
-// fill geometry and the fill's CPU copy after its update and keeps only the
-// four texture coordinates: its corners come from the tesselator.
+// colours or stroke, corners not offset, texture coordinates an upright box,
+// nothing left to update) drops its fill geometry and the fill's CPU copy
+// after its update and keeps only the texture box: its corners come from the
+// tesselator.
 class RectPath : public ShapePath {
 public:
-    RectPath(Vex_Allocator* allocator, Real width, Real height);
+    RectPath(Real width, Real height);
     ~RectPath() override;
 
     void Update(RenderData& data, const Matrix& srcToDst) override;
@@ -151,8 +152,13 @@ protected:
 
 private:
     TesselatorRect fRect;
-    // The fill's texture coordinates while the fill is dropped.
-    Vertex2 fDroppedTexture[4];
+    // The texture coordinate of strip vertex i (TL, BL, TR, BR) of a dropped
+    // fill: u is fDroppedU[0] for TL and BL, v is fDroppedV[0] for TL and TR.
+    Vertex2 DroppedTexture(int i) const;
+
+    // The fill's texture box while the fill is dropped.
+    Real fDroppedU[2];
+    Real fDroppedV[2];
 };
 
 } // namespace Vex

@@ -1,9 +1,10 @@
 -- Plain images (frames of a sheet and whole files) that moved for a few
 -- frames, and so are drawn without vertices of their own, then change: tint,
 -- alpha, effect, blend mode, new fill, mask, corner offset, stroke, hiding,
--- removal; path size, texture turn, corner offset set and cleared, vertex
--- colours, stroke recoloured or removed later. The screenshot shows each
--- change; touches hit-test the moved images; bounds follow the moves.
+-- removal; path size, texture turn (also before the first frame), corner
+-- offset set and cleared, vertex colours, stroke recoloured or removed later.
+-- The screenshot shows each change; touches hit-test the moved images;
+-- bounds follow the moves.
 display.setDefault("background", 0, 0, 0)
 local sheet = graphics.newImageSheet("frames.png", { width = 24, height = 24, numFrames = 4 })
 
@@ -43,6 +44,12 @@ local reoffset = at(0, 7, 1)
 local vertexColored = at(1, 7, 4)
 local restroked = at(2, 7, 2)
 local unstroked = at(3, 7, 2)
+-- Texture coordinates turned before the first frame: upside down (an upright
+-- box, reversed) and a quarter turn.
+local halfTurn = at(3, 5)
+halfTurn.fill.rotation = 180
+local quarterTurn = at(3, 6)
+quarterTurn.fill.rotation = 90
 
 plain:addEventListener("touch", function(event)
     if event.phase == "began" then
