@@ -63,6 +63,8 @@ public:
     // Quads of compact vertices (CompactVertex) of the bound geometry, the
     // first at byteOffset in its vertex data.
     virtual void DrawCompactQuadBatch(U32 byteOffset, U32 count) = 0;
+    // The same for frame vertices (FrameVertex).
+    virtual void DrawFrameQuadBatch(U32 byteOffset, U32 count) = 0;
     // Quads of four compact vertices each of the bound geometry, the first at
     // byteOffset, each the triangles (0, 1, 2), (0, 3, 1); count (a multiple
     // of four) is not bounded by 16-bit indices.

@@ -5,6 +5,8 @@
 #include "Vex_CPUResource.h"
 #include "Vex_Matrix.h"
 
+#include <cstddef>
+
 namespace Vex {
 
 class Geometry : public CPUResource {
@@ -122,6 +124,21 @@ struct CompactVertex {
 };
 
 static_assert(sizeof(CompactVertex) == 20, "the compact vertex layout is 20 bytes");
+
+// The batch's vertex for runs of quads whose program reads a_UserData too, as
+// whole numbers below 65536 (the image-sheet frame program, whose vertex user
+// data is the frame's sampling box in 65536ths of the texture): 28 bytes.
+struct FrameVertex {
+    float x, y;
+    float u, v;
+    U8 rs, gs, bs, as;
+    U16 box[4];
+};
+
+static_assert(sizeof(FrameVertex) == 28, "the frame vertex layout is 28 bytes");
+static_assert(offsetof(FrameVertex, u) == offsetof(CompactVertex, u)
+        && offsetof(FrameVertex, rs) == offsetof(CompactVertex, rs),
+    "the frame vertex begins with the compact vertex");
 
 // Power-of-two sized batch geometries, reused every frame: a frame's draws
 // read client-side vertices when they are issued, so the geometries of the

@@ -35,7 +35,7 @@ Program::Program(Vex_Allocator* allocator)
       fFragmentShellNumLines(0),
       fShaderResource(nullptr),
       fCompilerVerbose(false),
-      fReadsCompactVertices(false)
+      fVertexFormat(kFullVertices)
 {
 }
 

@@ -60,10 +60,15 @@ public:
 
     bool IsCompilerVerbose() const { return fCompilerVerbose; }
     void SetCompilerVerbose(bool value) { fCompilerVerbose = value; }
-    // Whether the program reads only a_Position, a_TexCoord.xy and
-    // a_ColorScale: its quads are batched as compact vertices.
-    bool ReadsCompactVertices() const { return fReadsCompactVertices; }
-    void SetReadsCompactVertices(bool value) { fReadsCompactVertices = value; }
+    // The vertices the program's quads are batched as: full ones; compact
+    // ones (CompactVertex: it reads only a_Position, a_TexCoord.xy and
+    // a_ColorScale); or frame ones (FrameVertex: a_UserData too, taken as it
+    // is when it holds whole numbers below 65536).
+    enum VertexFormat : U8 { kFullVertices, kCompactVertices, kFrameVertices };
+    VertexFormat GetVertexFormat() const { return fVertexFormat; }
+    void SetVertexFormat(VertexFormat format) { fVertexFormat = format; }
+    bool ReadsCompactVertices() const { return fVertexFormat == kCompactVertices; }
+    void SetReadsCompactVertices(bool value) { fVertexFormat = value ? kCompactVertices : kFullVertices; }
 
 private:
     static void Replace(char*& field, const char* source);
@@ -75,7 +80,7 @@ private:
     U32 fFragmentShellNumLines;
     ShaderResource* fShaderResource;
     bool fCompilerVerbose;
-    bool fReadsCompactVertices;
+    VertexFormat fVertexFormat;
 };
 
 struct ProgramHeader {

@@ -160,9 +160,9 @@ Renderer::Renderer(Vex_Allocator* allocator)
       fCachedVertexCount(0),
       fPreviousPrimitiveType(Geometry::kTriangleStrip),
       fBatchQuads(false),
-      fBatchCompact(false),
+      fBatchFormat(Program::kFullVertices),
       fBatchQuadList(false),
-      fNextRunCompact(false),
+      fNextRunFormat(Program::kFullVertices),
       fCurrentGeometry(nullptr),
       fBatchDemand(0),
       fBatchedThisFrame(0),
@@ -230,7 +230,7 @@ void Renderer::BeginFrame(float totalTime, float deltaTime, float xContentScale,
     fStatistics = Statistics();
     fPreviousPrimitiveType = Geometry::kTriangleStrip;
     fBatchQuads = false;
-    fBatchCompact = false;
+    fBatchFormat = Program::kFullVertices;
     fBatchQuadList = false;
     fRenderDataCount = 0;
 
@@ -668,16 +668,26 @@ bool Renderer::IsBatchedQuad(const Geometry* geometry) const
 
 bool Renderer::IsBatchedQuadList(const Geometry* geometry) const
 {
-    return !fWireframeEnabled && fNextRunCompact && geometry->IsQuadList()
+    return !fWireframeEnabled && fNextRunFormat == Program::kCompactVertices && geometry->IsQuadList()
         && geometry->GetPrimitiveType() == Geometry::kTriangles && geometry->GetVerticesUsed() % 6 == 0;
 }
 
 namespace {
 
-// The 44-byte slots that count compact vertices take.
-inline U32 CompactSlots(U32 count)
+inline U32 VertexSize(Program::VertexFormat format)
 {
-    return (count * U32(sizeof(CompactVertex)) + U32(sizeof(Geometry::Vertex)) - 1) / U32(sizeof(Geometry::Vertex));
+    switch (format) {
+    case Program::kCompactVertices: return U32(sizeof(CompactVertex));
+    case Program::kFrameVertices: return U32(sizeof(FrameVertex));
+    default: return U32(sizeof(Geometry::Vertex));
+    }
+}
+
+// The 44-byte slots that count vertices of format take.
+inline U32 Slots(U32 count, Program::VertexFormat format)
+{
+    const U32 size = VertexSize(format);
+    return (count * size + U32(sizeof(Geometry::Vertex)) - 1) / U32(sizeof(Geometry::Vertex));
 }
 
 inline CompactVertex* CompactRun(Geometry& geometry, U32 slot)
@@ -685,7 +695,13 @@ inline CompactVertex* CompactRun(Geometry& geometry, U32 slot)
     return reinterpret_cast<CompactVertex*>(geometry.GetVertexData() + slot);
 }
 
-inline void WriteCompact(CompactVertex& out, const Geometry::Vertex& v)
+inline FrameVertex* FrameRun(Geometry& geometry, U32 slot)
+{
+    return reinterpret_cast<FrameVertex*>(geometry.GetVertexData() + slot);
+}
+
+template <typename T>
+inline void WriteCompact(T& out, const Geometry::Vertex& v)
 {
     out.x = v.x;
     out.y = v.y;
@@ -697,21 +713,37 @@ inline void WriteCompact(CompactVertex& out, const Geometry::Vertex& v)
     out.as = v.as;
 }
 
+// A user value a frame vertex keeps as it is.
+inline bool IsFrameValue(float value)
+{
+    return value >= 0.0f && value <= 65535.0f && float(U16(value)) == value;
+}
+
+inline void WriteFrame(FrameVertex& out, const Geometry::Vertex& v)
+{
+    WriteCompact(out, v);
+    out.box[0] = U16(v.ux);
+    out.box[1] = U16(v.uy);
+    out.box[2] = U16(v.uz);
+    out.box[3] = U16(v.uw);
+}
+
 } // namespace
 
 void Renderer::InsertQuadList(const Geometry* geometry, bool mayAppend, bool previousOnGPU)
 {
     const U32 quads = geometry->GetVerticesUsed() / 6;
     const bool append = fCurrentGeometry && mayAppend && fVertexCount > 0
-        && fVertexOffset + CompactSlots(fVertexCount + 4 * quads) <= fCurrentGeometry->GetVerticesAllocated();
+        && fVertexOffset + Slots(fVertexCount + 4 * quads, Program::kCompactVertices)
+            <= fCurrentGeometry->GetVerticesAllocated();
     if (!append) {
-        const U32 slots = CompactSlots(4 * quads);
+        const U32 slots = Slots(4 * quads, Program::kCompactVertices);
         const bool room = fCurrentGeometry
             && fCurrentGeometry->GetVerticesUsed() + slots <= fCurrentGeometry->GetVerticesAllocated();
         UpdateBatch(room, previousOnGPU, slots);
         fVertexOffset = fCurrentGeometry->GetVerticesUsed();
         fBatchQuads = false;
-        fBatchCompact = true;
+        fBatchFormat = Program::kCompactVertices;
         fBatchQuadList = true;
     }
     const U32 used = fCurrentGeometry->GetVerticesUsed();
@@ -724,7 +756,7 @@ void Renderer::InsertQuadList(const Geometry* geometry, bool mayAppend, bool pre
         }
     }
     fVertexCount += 4 * quads;
-    const U32 end = fVertexOffset + CompactSlots(fVertexCount);
+    const U32 end = fVertexOffset + Slots(fVertexCount, Program::kCompactVertices);
     fBatchedThisFrame += end - used;
     fCurrentGeometry->SetVerticesUsed(end);
 }
@@ -741,31 +773,39 @@ void Renderer::AppendToBatch(const Geometry* geometry, U32 needed, bool asQuad)
     fBatchedThisFrame += needed;
     fCurrentGeometry->SetVerticesUsed(used + needed);
     fBatchQuads = false;
-    fBatchCompact = false;
+    fBatchFormat = Program::kFullVertices;
 }
 
 void Renderer::AppendQuad(const Geometry::Vertex* in, const Matrix* srcToDst, const Vertex2* positions)
 {
     const U32 used = fCurrentGeometry->GetVerticesUsed();
     if (fVertexCount == 0) {
-        fBatchCompact = fNextRunCompact;
+        fBatchFormat = fNextRunFormat;
         fVertexOffset = used;
     }
     U32 end;
-    if (fBatchCompact) {
-        CompactVertex* out = CompactRun(*fCurrentGeometry, fVertexOffset) + fVertexCount;
-        for (U32 i = 0; i < 4; ++i) {
-            WriteCompact(out[i], in[i]);
-        }
+    if (fBatchFormat != Program::kFullVertices) {
+        Geometry::Vertex placed[4];
         if (positions) {
-            Geometry::Vertex placed[4];
             Geometry::Vertex::WritePositions(placed, positions, 4, *srcToDst);
+        }
+        const Geometry::Vertex* at = positions ? placed : in;
+        if (fBatchFormat == Program::kFrameVertices) {
+            FrameVertex* out = FrameRun(*fCurrentGeometry, fVertexOffset) + fVertexCount;
             for (U32 i = 0; i < 4; ++i) {
-                out[i].x = placed[i].x;
-                out[i].y = placed[i].y;
+                WriteFrame(out[i], in[i]);
+                out[i].x = at[i].x;
+                out[i].y = at[i].y;
+            }
+        } else {
+            CompactVertex* out = CompactRun(*fCurrentGeometry, fVertexOffset) + fVertexCount;
+            for (U32 i = 0; i < 4; ++i) {
+                WriteCompact(out[i], in[i]);
+                out[i].x = at[i].x;
+                out[i].y = at[i].y;
             }
         }
-        end = fVertexOffset + CompactSlots(fVertexCount + 4);
+        end = fVertexOffset + Slots(fVertexCount + 4, fBatchFormat);
     } else {
         Geometry::Vertex* out = fCurrentGeometry->GetVertexData() + used;
         memcpy(out, in, 4 * sizeof(Geometry::Vertex));
@@ -782,15 +822,15 @@ void Renderer::AppendQuad(const Geometry::Vertex* in, const Matrix* srcToDst, co
 
 U32 Renderer::RunEnd() const
 {
-    return fVertexOffset + (fBatchCompact ? CompactSlots(fVertexCount) : fVertexCount);
+    return fVertexOffset + Slots(fVertexCount, fBatchFormat);
 }
 
 bool Renderer::QuadFits() const
 {
     const U32 used = fCurrentGeometry->GetVerticesUsed();
-    if (fBatchCompact) {
+    if (fBatchFormat != Program::kFullVertices) {
         // Indices count from the run's first vertex.
-        return fVertexOffset + CompactSlots(fVertexCount + 4) <= fCurrentGeometry->GetVerticesAllocated()
+        return fVertexOffset + Slots(fVertexCount + 4, fBatchFormat) <= fCurrentGeometry->GetVerticesAllocated()
             && fVertexCount + 4 <= kMaxBatchVertices;
     }
     const U32 end = used + 4;
@@ -810,10 +850,14 @@ bool Renderer::InsertQuad(const RenderData* data, const Geometry::Vertex* quad)
 bool Renderer::JoinQuadRun(const RenderData* data, const Geometry::Vertex* in, const Matrix* srcToDst,
     const Vertex2* positions)
 {
-    if (!data->fGeometry || !data->fProgram || !CanAppendQuadInSameState(data)) {
+    if (!data->fGeometry || !data->fProgram) {
         return false;
     }
-    fNextRunCompact = data->fProgram->ReadsCompactVertices();
+    const Program::VertexFormat format = QuadFormat(data->fProgram, in);
+    if (!CanAppendQuadInSameState(data, format)) {
+        return false;
+    }
+    fNextRunFormat = format;
     const U32 k = fRenderDataCount++;
     if (k > fMaxRenderDataCount) {
         return true;
@@ -824,7 +868,25 @@ bool Renderer::JoinQuadRun(const RenderData* data, const Geometry::Vertex* in, c
     return true;
 }
 
-bool Renderer::CanAppendQuadInSameState(const RenderData* data) const
+Program::VertexFormat Renderer::QuadFormat(const Program* program, const Geometry::Vertex* quad) const
+{
+    if (fWireframeEnabled) {
+        return Program::kFullVertices;
+    }
+    const Program::VertexFormat format = program->GetVertexFormat();
+    if (format != Program::kFrameVertices) {
+        return format;
+    }
+    for (U32 i = 0; quad && i < 4; ++i) {
+        if (!IsFrameValue(quad[i].ux) || !IsFrameValue(quad[i].uy) || !IsFrameValue(quad[i].uz)
+            || !IsFrameValue(quad[i].uw)) {
+            return Program::kFullVertices;
+        }
+    }
+    return quad ? format : Program::kFullVertices;
+}
+
+bool Renderer::CanAppendQuadInSameState(const RenderData* data, Program::VertexFormat format) const
 {
     // The common case of a sprite scene, decided without the general path's
     // state comparisons: a plain quad (no masks, no user uniforms, one fill
@@ -851,7 +913,7 @@ bool Renderer::CanAppendQuadInSameState(const RenderData* data) const
     if (fPrevious.fGeometry && fPrevious.fGeometry->GetStoredOnGPU()) {
         return false;
     }
-    return QuadFits();
+    return RunTakes(format) && QuadFits();
 }
 
 void Renderer::ExpandQuadRun()
@@ -859,30 +921,42 @@ void Renderer::ExpandQuadRun()
     // From the last quad back: each quad's six vertices end at or past where
     // its own four (read first) and every later quad's began.
     Geometry::Vertex* run = fCurrentGeometry->GetVertexData() + fVertexOffset;
-    const CompactVertex* compact = fBatchCompact ? CompactRun(*fCurrentGeometry, fVertexOffset) : nullptr;
+    const CompactVertex* compact
+        = fBatchFormat == Program::kCompactVertices ? CompactRun(*fCurrentGeometry, fVertexOffset) : nullptr;
+    const FrameVertex* frame
+        = fBatchFormat == Program::kFrameVertices ? FrameRun(*fCurrentGeometry, fVertexOffset) : nullptr;
     const U32 quads = fVertexCount / 4;
     const U32 before = fCurrentGeometry->GetVerticesUsed();
+    auto expand = [](Geometry::Vertex& out, const auto& c) {
+        out.Zero();
+        out.x = c.x;
+        out.y = c.y;
+        out.u = c.u;
+        out.v = c.v;
+        out.q = 1.0f;
+        out.rs = c.rs;
+        out.gs = c.gs;
+        out.bs = c.bs;
+        out.as = c.as;
+    };
     for (U32 q = quads; q-- > 0;) {
         Geometry::Vertex v[4];
         for (U32 i = 0; i < 4; ++i) {
-            if (!compact) {
-                v[i] = run[4 * q + i];
-                continue;
-            }
             // The program reads nothing the compact vertices dropped: the
             // full vertices take the constant values of the compact draw.
-            const CompactVertex c = compact[4 * q + i];
-            v[i].Zero();
-            v[i].x = c.x;
-            v[i].y = c.y;
-            v[i].u = c.u;
-            v[i].v = c.v;
-            v[i].q = 1.0f;
-            v[i].rs = c.rs;
-            v[i].gs = c.gs;
-            v[i].bs = c.bs;
-            v[i].as = c.as;
-            v[i].uw = 1.0f;
+            if (compact) {
+                expand(v[i], compact[4 * q + i]);
+                v[i].uw = 1.0f;
+            } else if (frame) {
+                const FrameVertex& f = frame[4 * q + i];
+                expand(v[i], f);
+                v[i].ux = f.box[0];
+                v[i].uy = f.box[1];
+                v[i].uz = f.box[2];
+                v[i].uw = f.box[3];
+            } else {
+                v[i] = run[4 * q + i];
+            }
         }
         Geometry::Vertex* out = run + 6 * q;
         out[0] = v[0];
@@ -896,7 +970,7 @@ void Renderer::ExpandQuadRun()
     fBatchedThisFrame += fVertexOffset + 6 * quads - before;
     fVertexCount = 6 * quads;
     fBatchQuads = false;
-    fBatchCompact = false;
+    fBatchFormat = Program::kFullVertices;
 }
 
 U32 Renderer::NeededVertexCount(const Geometry* geometry, bool asQuad) const
@@ -940,8 +1014,8 @@ void Renderer::Insert(const RenderData* data)
     if (!geometry || !data->fProgram) {
         return;
     }
-    fNextRunCompact = !fWireframeEnabled && data->fProgram->ReadsCompactVertices();
-    if (CanAppendQuadInSameState(data)) {
+    fNextRunFormat = QuadFormat(data->fProgram, IsBatchedQuad(geometry) ? geometry->GetVertexData() : nullptr);
+    if (CanAppendQuadInSameState(data, fNextRunFormat)) {
         fPrevious.fGeometry = geometry;
         AppendToBatch(geometry, 4, true);
         ++fInsertionLimit;
@@ -1005,7 +1079,7 @@ void Renderer::Insert(const RenderData* data)
             const bool expand = fBatchQuads && !asQuad && fVertexCount > 0;
             bool fits;
             if (asQuad && fBatchQuads && fVertexCount > 0) {
-                fits = QuadFits();
+                fits = RunTakes(fNextRunFormat) && QuadFits();
             } else if (asQuad) {
                 fits = used + 4 <= allocated && used + 4 <= kMaxBatchVertices && (used & 3u) == 0;
             } else {
@@ -1070,7 +1144,7 @@ void Renderer::Insert(const RenderData* data)
         fIndexCount = geometry->GetIndicesUsed();
         fPreviousPrimitiveType = geometry->GetPrimitiveType();
         fBatchQuads = false;
-        fBatchCompact = false;
+        fBatchFormat = Program::kFullVertices;
         fBatchQuadList = false;
     }
 
@@ -1168,7 +1242,7 @@ void Renderer::UpdateBatch(bool keep, bool previousOnGPU, U32 vertexCount)
 {
     CheckAndInsertDrawCommand();
     const U32 runEnd = RunEnd();
-    fBatchCompact = false;
+    fBatchFormat = Program::kFullVertices;
     fBatchQuadList = false;
 
     if (!previousOnGPU || fWireframeEnabled) {
@@ -1227,7 +1301,11 @@ void Renderer::CheckAndInsertDrawCommand()
         fBackCommandBuffer->DrawIndexed(fIndexOffset, fIndexCount, fPreviousPrimitiveType);
     } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuadList) {
         fBackCommandBuffer->DrawCompactQuadList(fVertexOffset * U32(sizeof(Geometry::Vertex)), fVertexCount);
-    } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuads && fBatchCompact) {
+    } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuads
+               && fBatchFormat == Program::kFrameVertices) {
+        fBackCommandBuffer->DrawFrameQuadBatch(fVertexOffset * U32(sizeof(Geometry::Vertex)), fVertexCount);
+    } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuads
+               && fBatchFormat == Program::kCompactVertices) {
         fBackCommandBuffer->DrawCompactQuadBatch(fVertexOffset * U32(sizeof(Geometry::Vertex)), fVertexCount);
     } else if (fPreviousPrimitiveType == Geometry::kTriangles && fBatchQuads) {
         fBackCommandBuffer->DrawQuadBatch(fVertexOffset, fVertexCount);

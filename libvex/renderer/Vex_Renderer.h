@@ -223,7 +223,16 @@ private:
     // Whether a plain quad (no masks, no user uniforms, one fill texture)
     // joins the run of quads of its own state as it is, without the general
     // path's state comparisons.
-    bool CanAppendQuadInSameState(const RenderData* data) const;
+    bool CanAppendQuadInSameState(const RenderData* data, Program::VertexFormat format) const;
+    // The vertices a quad of program is batched as: the program's format,
+    // but full vertices in wireframe and for a frame-format quad whose user
+    // data are not all whole numbers below 65536 (quad null: not a quad).
+    Program::VertexFormat QuadFormat(const Program* program, const Geometry::Vertex* quad) const;
+    // Whether the run of quads being batched takes a quad of format.
+    bool RunTakes(Program::VertexFormat format) const
+    {
+        return fBatchFormat == Program::kFullVertices || fBatchFormat == format;
+    }
     // InsertMovedQuad and InsertQuad: appends in (positions through srcToDst
     // when given) when the quad joins the run of its state.
     bool JoinQuadRun(const RenderData* data, const Geometry::Vertex* in, const Matrix* srcToDst,
@@ -289,14 +298,14 @@ private:
     // The batch draw being recorded holds four-vertex quads (drawn through the
     // quad indices) rather than a triangle list.
     bool fBatchQuads;
-    // The run of quads is held as compact vertices (its program reads only
-    // what they carry); its vertices then take fewer 44-byte slots.
-    bool fBatchCompact;
+    // The vertices the run of quads is held as (compact or frame ones when its
+    // program reads only what they carry): they take fewer 44-byte slots.
+    Program::VertexFormat fBatchFormat;
     // The run holds quad lists as compact quads: each the four distinct
     // vertices of a quad list's six, drawn through the indices (0,1,2, 0,3,1).
     bool fBatchQuadList;
-    // Whether a run of quads started now would be compact.
-    bool fNextRunCompact;
+    // The vertices a run of quads started now would be held as.
+    Program::VertexFormat fNextRunFormat;
     Geometry* fCurrentGeometry;
     // Vertices batched last frame and so far this frame: a new batch geometry
     // is sized for what the frame is expected to still need.

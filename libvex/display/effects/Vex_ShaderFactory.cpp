@@ -246,11 +246,16 @@ void ShaderFactory::LoadDefaults()
     if (Program* program = resource.NotNull() ? resource->GetProgram(ShaderResource::kDefault) : nullptr) {
         program->SetReadsCompactVertices(true);
     }
-    // The frame kernel reads its sampling box from the vertex user data, so
-    // its quads keep the full vertex.
+    // The frame kernel reads its sampling box from the vertex user data, in
+    // 65536ths: batched quads keep it in 16 bits when it is exact there.
+    const std::string frameVertex = StringField(fL, kernel, "vertexFrame");
     const std::string frameFragment = StringField(fL, kernel, "fragmentFrame");
-    fFrameShader = new Shader(fAllocator,
-        NewResource(ShaderTypes::kCategoryDefault, nullptr, nullptr, frameFragment.c_str()), nullptr);
+    SharedPtr<ShaderResource> frame
+        = NewResource(ShaderTypes::kCategoryDefault, nullptr, frameVertex.c_str(), frameFragment.c_str());
+    if (Program* program = frame.NotNull() ? frame->GetProgram(ShaderResource::kDefault) : nullptr) {
+        program->SetVertexFormat(Program::kFrameVertices);
+    }
+    fFrameShader = new Shader(fAllocator, frame, nullptr);
 }
 
 Program* ShaderFactory::NewProgram(const char* shellVertex, const char* shellFragment, const char* kernelVertex,

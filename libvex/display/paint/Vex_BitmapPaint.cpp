@@ -317,10 +317,14 @@ void ImageSheetPaint::GetDefaultVertexData(float out[4]) const
 {
     if (const ImageSheet::Frame* frame = GetCurrentFrame()) {
         frame->GetSampleBox(out);
-        return;
+    } else {
+        out[0] = out[1] = 0.0f;
+        out[2] = out[3] = 1.0f;
     }
-    out[0] = out[1] = 0.0f;
-    out[2] = out[3] = 1.0f;
+    // In 65536ths, as the frame kernel reads it (a power of two: exact).
+    for (int i = 0; i < 4; ++i) {
+        out[i] *= 65536.0f;
+    }
 }
 
 Shader* ImageSheetPaint::GetDefaultShader(ShaderFactory& factory) const

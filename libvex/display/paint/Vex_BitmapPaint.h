@@ -77,8 +77,8 @@ public:
     void ApplyPaintUVTransformations(Array<Vertex2>& vertices) const override;
     const MLuaUserdataAdapter& GetAdapter() const override;
     bool GetTrimmedFrameOffset(Real& dx, Real& dy, bool force) const override;
-    // The frame's sampling box (ImageSheet::Frame::GetSampleBox); the whole
-    // texture without a frame.
+    // The frame's sampling box (ImageSheet::Frame::GetSampleBox; the whole
+    // texture without a frame) in 65536ths of the texture.
     void GetDefaultVertexData(float out[4]) const override;
     // The frame shader, which samples inside that box.
     Shader* GetDefaultShader(ShaderFactory& factory) const override;

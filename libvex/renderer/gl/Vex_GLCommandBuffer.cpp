@@ -310,6 +310,11 @@ void GLCommandBuffer::DrawCompactQuadList(U32 byteOffset, U32 count)
     WriteBatchDraw(kCommandDrawCompactQuadList, byteOffset, count);
 }
 
+void GLCommandBuffer::DrawFrameQuadBatch(U32 byteOffset, U32 count)
+{
+    WriteBatchDraw(kCommandDrawFrameQuadBatch, byteOffset, count);
+}
+
 void GLCommandBuffer::DrawQuadBatch(U32 offset, U32 count)
 {
     WriteBatchDraw(kCommandDrawQuadBatch, offset, count);
@@ -400,7 +405,7 @@ void GLCommandBuffer::DrawThroughQuadIndices(U32 first, U32 count)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void GLCommandBuffer::DrawCompactQuads(U32 byteOffset, U32 count, bool quadList)
+void GLCommandBuffer::DrawCompactQuads(U32 byteOffset, U32 count, bool quadList, bool frame)
 {
     GLGeometry* geometry = fExecutedGeometry;
     const char* base = geometry ? static_cast<const char*>(geometry->GetClientVertices()) : nullptr;
@@ -408,16 +413,22 @@ void GLCommandBuffer::DrawCompactQuads(U32 byteOffset, U32 count, bool quadList)
         return;
     }
     // The same values reach the program: a_Position and a_TexCoord.xy from
-    // their floats, a_ColorScale from its bytes; a_UserData (which the
-    // program does not read) takes its constant value.
-    const GLsizei stride = sizeof(CompactVertex);
-    auto point = [stride](const char* p) {
+    // their floats, a_ColorScale from its bytes, a_UserData from the whole
+    // numbers of frame vertices (or, which the program does not read, its
+    // constant value).
+    const GLsizei stride = frame ? sizeof(FrameVertex) : sizeof(CompactVertex);
+    auto point = [stride, frame](const char* p) {
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, p + offsetof(CompactVertex, x));
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, p + offsetof(CompactVertex, u));
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, p + offsetof(CompactVertex, rs));
+        if (frame) {
+            glVertexAttribPointer(3, 4, GL_UNSIGNED_SHORT, GL_FALSE, stride, p + offsetof(FrameVertex, box));
+        }
     };
     base += byteOffset;
-    glDisableVertexAttribArray(3);
+    if (!frame) {
+        glDisableVertexAttribArray(3);
+    }
     if (quadList) {
         BindStaticIndices(fQuadListIndices, kQuadListPattern);
         while (count > 0) {
@@ -433,7 +444,9 @@ void GLCommandBuffer::DrawCompactQuads(U32 byteOffset, U32 count, bool quadList)
         point(base);
         DrawThroughQuadIndices(0, count);
     }
-    glEnableVertexAttribArray(3);
+    if (!frame) {
+        glEnableVertexAttribArray(3);
+    }
     geometry->Bind();
 }
 
@@ -519,6 +532,7 @@ U32 GLCommandBuffer::ArgumentSize(U32 opcode)
     case kCommandDrawQuadBatch: return 8;
     case kCommandDrawCompactQuadBatch: return 8;
     case kCommandDrawCompactQuadList: return 8;
+    case kCommandDrawFrameQuadBatch: return 8;
     default:
         if (opcode >= kCommandApplyUniformScalar && opcode <= kCommandApplyUniformMat4) {
             return 4 + 4 * kFloatsForType[opcode - kCommandApplyUniformScalar];
@@ -649,6 +663,11 @@ float GLCommandBuffer::Execute(bool measureGPU)
         case kCommandDrawCompactQuadList: {
             U32 byteOffset = Read<U32>(), count = Read<U32>();
             DrawCompactQuads(byteOffset, count, true);
+            break;
+        }
+        case kCommandDrawFrameQuadBatch: {
+            U32 byteOffset = Read<U32>(), count = Read<U32>();
+            DrawCompactQuads(byteOffset, count, false, true);
             break;
         }
         case kCommandDrawIndexed: {

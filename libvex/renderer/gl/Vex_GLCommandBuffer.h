@@ -53,6 +53,7 @@ public:
         kCommandDrawQuadBatch,
         kCommandDrawCompactQuadBatch,
         kCommandDrawCompactQuadList,
+        kCommandDrawFrameQuadBatch,
 
         kNumCommands
     };
@@ -87,6 +88,7 @@ public:
     void DrawQuadBatch(U32 offset, U32 count) override;
     void DrawCompactQuadBatch(U32 byteOffset, U32 count) override;
     void DrawCompactQuadList(U32 byteOffset, U32 count) override;
+    void DrawFrameQuadBatch(U32 byteOffset, U32 count) override;
     S32 GetCachedParam(S32 param) override;
     float Execute(bool measureGPU) override;
     void InitializeFBO() override;
@@ -127,8 +129,9 @@ private:
     void DrawThroughQuadIndices(U32 first, U32 count);
     // Compact quads from byteOffset of the executed geometry: through the quad
     // indices (a run below 65536 vertices), or through the quad-list indices
-    // in pieces, the attribute pointers moved to each piece.
-    void DrawCompactQuads(U32 byteOffset, U32 count, bool quadList);
+    // in pieces, the attribute pointers moved to each piece. Frame vertices
+    // (a run of quads) feed a_UserData too.
+    void DrawCompactQuads(U32 byteOffset, U32 count, bool quadList, bool frame = false);
     // The index patterns of the static index buffers.
     enum IndexPattern { kIdentityPattern, kQuadPattern, kQuadListPattern };
     // Binds the static index buffer of this context (made on first use).

@@ -6,6 +6,7 @@
 -- as images, sprites whose frame changes after the first frame, image rects
 -- and rectangles filled from a frame; frames of a sheet sampled inside its
 -- frames (display default), 1.73 times larger; last, frames with an effect.
+-- A column of frames of a sheet whose width is a power of two, rotated.
 display.setDefault("background", 0, 0, 0)
 local options = { width = 24, height = 24, numFrames = 4, sheetContentWidth = 96, sheetContentHeight = 24 }
 local sheet = graphics.newImageSheet("frames.png", options)
@@ -56,6 +57,17 @@ row(355.1, function(i)
 	rect.rotation = -20
 	return rect
 end)
+
+-- A column of frames of a sheet 64 texels wide (its boxes whole 65536ths,
+-- which batched quads keep in 16 bits), scaled, rotated, at fractional
+-- positions.
+local pow2 = graphics.newImageSheet("frames64.png", { width = 16, height = 16, numFrames = 4 })
+for i = 1, 4 do
+	local image = display.newImage(pow2, i)
+	image.xScale, image.yScale = 1.73, 1.73
+	image.rotation = 15 * i
+	image.x, image.y = 290.3, 135.2 + 57.1 * (i - 1)
+end
 
 display.setDefault("isImageSheetSampledInsideFrame", true)
 local inside = graphics.newImageSheet("frames.png", options)

@@ -241,13 +241,13 @@ TEST(TextureFactory, SheetFrameRectanglesAndTextureCoordinates)
     EXPECT_EQ(0, none->GetFrame());
     EXPECT_EQ(nullptr, none->GetCurrentFrame());
     // Without an effect a sheet paint's vertices carry the frame's sampling
-    // box; without a frame, the whole texture.
+    // box (without a frame, the whole texture) in 65536ths of the texture.
     float values[4];
     none->GetDefaultVertexData(values);
-    EXPECT_EQ((std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}),
+    EXPECT_EQ((std::array<float, 4>{0.0f, 0.0f, 65536.0f, 65536.0f}),
         (std::array<float, 4>{values[0], values[1], values[2], values[3]}));
     high->GetDefaultVertexData(values);
-    EXPECT_FLOAT_EQ(63.5f / 64, values[2]);
+    EXPECT_FLOAT_EQ(63.5f / 64 * 65536, values[2]);
     Vex::Array<Vex::Vertex2> uv(r.Allocator());
     uv.Append({1.0f, 1.0f});
     none->ApplyPaintUVTransformations(uv);

@@ -732,6 +732,118 @@ TEST_F(RendererGL, QuadsOfTheDefaultProgramAreBatchedCompactWithTheSamePixels)
     EXPECT_EQ(9u, renderer->GetFrameStatistics().fTriangleCount);
 }
 
+TEST_F(RendererGL, FrameQuadsAreBatchedAsFrameVerticesWithTheSamePixels)
+{
+    // Four frames of two texels side by side (8 x 2 texels, linear): each
+    // quad samples a texel past its frame on every side, so only the clamp
+    // to the box its user data carry (in 65536ths) keeps its frame's colour.
+    auto* texture = Own(new TextureBitmap(kAlloc, 8, 2, Texture::kRGBA, Texture::kLinear));
+    static const U8 kColors[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    for (int i = 0; i < 16; ++i) {
+        memcpy(texture->WriteAccess() + 4 * i, kColors[i % 8 / 2], 4);
+    }
+    Program* program = factory->GetFrameShader()->GetResource()->GetProgram(ShaderResource::kDefault);
+    ASSERT_EQ(Program::kFrameVertices, program->GetVertexFormat());
+    // Frame f over x0..x1 (frame -1: the whole texture, whose box of 65536
+    // does not fit 16 bits), tinted.
+    auto frameQuad = [&](float x0, float y0, float x1, float y1, int f, U8 tint) {
+        Geometry* quad = Own(NewQuad(kAlloc, x0, y0, x1, y1, 255, tint, 255, 255));
+        const float box[4] = {f < 0 ? 0.0f : (2 * f + 0.5f) / 8, f < 0 ? 0.0f : 0.25f,
+            f < 0 ? 1.0f : (2 * f + 1.5f) / 8, f < 0 ? 1.0f : 0.75f};
+        Geometry::Vertex* v = quad->GetVertexData();
+        for (int i = 0; i < 4; ++i) {
+            v[i].u = (2.0f * float(f < 0 ? 0 : f) - 1.0f + 4.0f * float(i / 2)) / 8;
+            v[i].v = (3.0f * float(i % 2) - 0.5f) / 2;
+            v[i].ux = box[0] * 65536;
+            v[i].uy = box[1] * 65536;
+            v[i].uz = box[2] * 65536;
+            v[i].uw = box[3] * 65536;
+        }
+        return quad;
+    };
+    Geometry* quads[5] = {frameQuad(1, 2, 13.5f, 30, 0, 255), frameQuad(14.25f, 2, 27, 30.5f, 1, 200),
+        frameQuad(28, 1.5f, 40, 29, 2, 120), frameQuad(41, 2, 52, 30, -1, 255), frameQuad(53, 2.7f, 63, 31, 3, 90)};
+    // A five-vertex strip of frame 1 below them.
+    Geometry* strip = Own(NewFiveVertexStrip(0, 34, 60, 62, 255, 255, 255, 255));
+    static const float kAlong[5] = {0, 0, 0.5f, 0.5f, 1}, kDown[5] = {0, 1, 0, 1, 0};
+    for (int i = 0; i < 5; ++i) {
+        Geometry::Vertex& v = strip->GetVertexData()[i];
+        v.u = (1.0f + 4.0f * kAlong[i]) / 8;
+        v.v = (3.0f * kDown[i] - 0.5f) / 2;
+        v.ux = 0.3125f * 65536;
+        v.uy = 0.25f * 65536;
+        v.uz = 0.4375f * 65536;
+        v.uw = 0.75f * 65536;
+    }
+    const U32 frameOp = GLCommandBuffer::kCommandDrawFrameQuadBatch, full = GLCommandBuffer::kCommandDrawQuadBatch,
+              list = GLCommandBuffer::kCommandDrawTriangleBatch;
+    // Quads 1 and 4 go in as the display's moved quads do (positions through
+    // a matrix, the general insertion when they do not join the run).
+    auto frame = [&](int count, bool withStrip, std::vector<std::vector<U32>>& draws) {
+        Begin();
+        const Matrix shift(1, 0, 5, 0, 1, -3);
+        for (int q = 0; q < count; ++q) {
+            RenderData d;
+            d.fGeometry = quads[q];
+            d.fProgram = program;
+            d.fFillTexture0 = texture;
+            Vertex2 positions[4];
+            for (int i = 0; i < 4; ++i) {
+                positions[i] = {quads[q]->GetVertexData()[i].x - 5, quads[q]->GetVertexData()[i].y + 3};
+            }
+            if (q % 3 != 1 || !renderer->InsertMovedQuad(&d, shift, positions)) {
+                renderer->Insert(&d);
+            }
+        }
+        if (withStrip) {
+            RenderData d;
+            d.fGeometry = strip;
+            d.fProgram = program;
+            d.fFillTexture0 = texture;
+            renderer->Insert(&d);
+        }
+        renderer->EndFrame();
+        renderer->Swap();
+        Array<U32> ops(kAlloc), offsets(kAlloc);
+        auto* stream = static_cast<GLCommandBuffer*>(renderer->GetFrontCommandBuffer());
+        stream->GetOpcodes(ops, &offsets);
+        draws.clear();
+        for (S32 i = 0; i < ops.Length(); ++i) {
+            if (ops[i] >= GLCommandBuffer::kCommandDraw && ops[i] < GLCommandBuffer::kNumCommands) {
+                U32 words[2];
+                memcpy(words, stream->GetBuffer() + offsets[i] + 4, 8);
+                draws.push_back({ops[i], words[0], words[1]});
+            }
+        }
+        return RenderInPieces(0);
+    };
+
+    // Three frame quads in 28 bytes a vertex (8 slots of 44); the quad whose
+    // box does not fit starts a run of full vertices, which the last joins.
+    std::vector<std::vector<U32>> draws;
+    const std::vector<U8> packed = frame(5, false, draws);
+    EXPECT_EQ((std::vector<std::vector<U32>>{{frameOp, 0, 12}, {full, 8, 8}}), draws);
+    auto at = [](const std::vector<U8>& pixels, int x, int y) {
+        const U8* p = &pixels[size_t(y * 64 + x) * 4];
+        return Pixel{p[0], p[1], p[2], p[3]};
+    };
+    // The quads' edge columns show only their own frame.
+    EXPECT_TRUE(Near(at(packed, 1, 16), Pixel{255, 0, 0, 255}, 0));
+    EXPECT_TRUE(Near(at(packed, 26, 16), Pixel{0, 200, 0, 255}, 0));
+    EXPECT_TRUE(Near(at(packed, 28, 16), Pixel{0, 0, 255, 255}, 0));
+    program->SetVertexFormat(Program::kFullVertices);
+    EXPECT_TRUE(packed == frame(5, false, draws)) << "frame and full vertices draw different pixels";
+    EXPECT_EQ((std::vector<std::vector<U32>>{{full, 0, 20}}), draws);
+
+    // A strip joining the run of frame quads turns it into a triangle list of
+    // full vertices that keep their boxes.
+    const std::vector<U8> fullWithStrip = frame(3, true, draws);
+    program->SetVertexFormat(Program::kFrameVertices);
+    EXPECT_TRUE(fullWithStrip == frame(3, true, draws)) << "an expanded run of frame quads draws different pixels";
+    EXPECT_EQ((std::vector<std::vector<U32>>{{list, 0, 27}}), draws);
+    EXPECT_TRUE(Near(at(fullWithStrip, 30, 48), Pixel{0, 255, 0, 255}, 0)) << "the strip shows its frame only";
+}
+
 TEST_F(RendererGL, BatchesFlushedInPiecesDrawTheSamePixels)
 {
     // Overlapping translucent quads and five-vertex strips (batched as
