@@ -22,6 +22,61 @@ const U16 kPaintProgram = DisplayObject::DirtyPaint | DisplayObject::DirtyProgra
 } // namespace
 
 // ----------------------------------------------------------------------------
+// FillRenderData
+
+// Get and Set copy every member of the render data.
+static_assert(sizeof(RenderData) == 8 * sizeof(void*) + 2 * sizeof(Uniform*) + sizeof(BlendMode)
+        + sizeof(RenderTypes::BlendEquation) + 4,
+    "a new render data member must be kept by FillRenderData");
+
+FillRenderData::~FillRenderData()
+{
+    delete fRare;
+}
+
+RenderData FillRenderData::Get() const
+{
+    RenderData data;
+    data.fGeometry = fGeometry;
+    data.fProgram = fProgram;
+    data.fFillTexture0 = fFillTexture0;
+    if (fRare) {
+        data.fFillTexture1 = fRare->fillTexture1;
+        data.fMaskTexture = fRare->maskTexture;
+        data.fMaskUniform = fRare->maskUniform;
+        data.fUserUniform0 = fRare->userUniforms[0];
+        data.fUserUniform1 = fRare->userUniforms[1];
+        data.fUserUniform2 = fRare->userUniforms[2];
+        data.fUserUniform3 = fRare->userUniforms[3];
+    }
+    data.fBlendMode = fBlendMode;
+    data.fBlendEquation = fBlendEquation;
+    return data;
+}
+
+void FillRenderData::Set(const RenderData& data)
+{
+    fGeometry = data.fGeometry;
+    fProgram = data.fProgram;
+    fFillTexture0 = data.fFillTexture0;
+    if (!fRare && (data.fFillTexture1 || data.fMaskTexture || data.fMaskUniform || data.fUserUniform0
+        || data.fUserUniform1 || data.fUserUniform2 || data.fUserUniform3)) {
+        fRare = new Rare();
+    }
+    if (fRare) {
+        fRare->fillTexture1 = data.fFillTexture1;
+        fRare->maskTexture = data.fMaskTexture;
+        fRare->maskUniform = data.fMaskUniform;
+        fRare->userUniforms[0] = data.fUserUniform0;
+        fRare->userUniforms[1] = data.fUserUniform1;
+        fRare->userUniforms[2] = data.fUserUniform2;
+        fRare->userUniforms[3] = data.fUserUniform3;
+    }
+    fBlendMode = data.fBlendMode;
+    fBlendEquation = data.fBlendEquation;
+}
+
+// ----------------------------------------------------------------------------
 // ShapeObject
 
 ShapeObject::ShapeObject()
@@ -56,8 +111,9 @@ ShapeObject::StrokeDraw& ShapeObject::GetStrokeDraw()
 {
     if (!fStrokeDraw) {
         fStrokeDraw = new StrokeDraw();
-        fStrokeDraw->data.fMaskTexture = fFillData.fMaskTexture;
-        fStrokeDraw->data.fMaskUniform = fFillData.fMaskUniform;
+        const RenderData fill = fFillData.Get();
+        fStrokeDraw->data.fMaskTexture = fill.fMaskTexture;
+        fStrokeDraw->data.fMaskUniform = fill.fMaskUniform;
     }
     return *fStrokeDraw;
 }
@@ -88,6 +144,7 @@ void ShapeObject::Prepare(const Display& display)
     if (!IsDirty(kPrepareBits) || !ShouldPrepare()) {
         return;
     }
+    RenderData fill = fFillData.Get();
     // Graph effects write their pass textures into the render data and size
     // their passes by the object: a new paint state or geometry prepares the
     // shaders again. A move only writes the vertices again.
@@ -95,14 +152,14 @@ void ShapeObject::Prepare(const Display& display)
     ShapePath& path = GetShapePath();
     if (IsDirty(DirtyProgram | DirtyPaint | DirtyGeometry | DirtyColor)) {
         // A dropped fill geometry is made again before it is updated.
-        fFillData.fGeometry = path.GetFillGeometry();
+        fill.fGeometry = path.GetFillGeometry();
     }
     if (fPath->GetStroke()) {
         GetStrokeDraw();
     }
     RenderData* strokeData = fStrokeDraw ? &fStrokeDraw->data : nullptr;
     if (IsDirty(DirtyPaint)) {
-        fPath->UpdatePaint(fFillData, strokeData);
+        fPath->UpdatePaint(fill, strokeData);
         ClearDirty(DirtyPaint);
     }
     if (IsDirty(DirtyGeometry | DirtyPlacement)) {
@@ -111,7 +168,7 @@ void ShapeObject::Prepare(const Display& display)
         const bool moveOnly = !IsDirty(DirtyGeometry | DirtyPaint | DirtyProgram) && fFillShader
             && fFillShader->IsSinglePass() && path.DeferFillPositions();
         if (!moveOnly) {
-            fPath->Update(fFillData, GetSrcToDstMatrix());
+            fPath->Update(fill, GetSrcToDstMatrix());
             if (strokeData && fPath->GetStroke()) {
                 strokeData->fGeometry = path.GetStrokeGeometry();
             }
@@ -119,7 +176,7 @@ void ShapeObject::Prepare(const Display& display)
         ClearDirty(DirtyGeometry | DirtyPlacement);
     }
     if (IsDirty(DirtyColor)) {
-        fPath->UpdateColor(fFillData, strokeData, GetAlphaCumulative());
+        fPath->UpdateColor(fill, strokeData, GetAlphaCumulative());
         ClearDirty(DirtyColor);
     }
     ClearDirty(0x20);
@@ -131,20 +188,21 @@ void ShapeObject::Prepare(const Display& display)
         const int width = (int)std::ceil(bounds.Width());
         const int height = (int)std::ceil(bounds.Height());
         const int mode = GetProgramMode();
-        fFillShader = PrepareShader(fPath->GetDrawnFill(), factory, fFillData, width, height, mode);
+        fFillShader = PrepareShader(fPath->GetDrawnFill(), factory, fill, width, height, mode);
         if (fStrokeDraw) {
             fStrokeDraw->shader = PrepareShader(fPath->GetStroke(), factory, fStrokeDraw->data, width, height, mode);
         }
         ClearDirty(DirtyProgram);
     }
     // A plain image that joins runs of quads keeps no vertices of its own.
-    if (fFillShader && fFillShader->IsSinglePass() && !fFillData.fMaskTexture && !fFillData.fMaskUniform
+    if (fFillShader && fFillShader->IsSinglePass() && !fill.fMaskTexture && !fill.fMaskUniform
         && !IsDirty(kPrepareBits)) {
         path.DropFillVertices();
     }
-    if (fFillData.fGeometry) {
-        fFillData.fGeometry = path.GetFillDrawGeometry();
+    if (fill.fGeometry) {
+        fill.fGeometry = path.GetFillDrawGeometry();
     }
+    fFillData.Set(fill);
 }
 
 Shader* ShapeObject::PrepareShader(Paint* paint, ShaderFactory& factory, RenderData& data, int width, int height,
@@ -175,23 +233,25 @@ void ShapeObject::Draw(Renderer& renderer) const
         return;
     }
     fPath->UpdateResources(renderer);
-    if (fPath->IsFillVisible() && fFillData.fProgram && fFillShader) {
+    if (fPath->IsFillVisible() && fFillData.GetProgram() && fFillShader) {
         const ShapePath& path = GetShapePath();
         // Reading the path (hit tests, moves) may have made its geometry again.
-        fFillData.fGeometry = path.GetFillDrawGeometry();
+        fFillData.SetGeometry(path.GetFillDrawGeometry());
+        RenderData fill = fFillData.Get();
         bool drawn = false;
         if (path.AreFillVerticesDropped()) {
             // Only rectangles drop their fill.
             Geometry::Vertex quad[4];
             static_cast<const RectPath&>(path).WriteFillQuad(quad, GetSrcToDstMatrix(), GetAlphaCumulative());
-            drawn = fFillShader->DrawQuad(renderer, fFillData, quad);
+            drawn = fFillShader->DrawQuad(renderer, fill, quad);
         } else if (path.IsFillPositionsOwed()) {
-            drawn = fFillShader->DrawMovedQuad(renderer, fFillData, GetSrcToDstMatrix(),
+            drawn = fFillShader->DrawMovedQuad(renderer, fill, GetSrcToDstMatrix(),
                 path.GetFillSource().vertices.ReadAccess());
         }
         if (!drawn) {
-            fFillData.fGeometry = path.GetFillGeometry();
-            fFillShader->Draw(renderer, fFillData);
+            fill.fGeometry = path.GetFillGeometry();
+            fFillData.SetGeometry(fill.fGeometry);
+            fFillShader->Draw(renderer, fill);
         }
     }
     if (fStrokeDraw && fPath->IsStrokeVisible() && fStrokeDraw->data.fProgram && fStrokeDraw->shader) {
@@ -242,8 +302,10 @@ void ShapeObject::DidSetMask(BitmapMask* mask, Uniform* uniform)
 {
     const MaskHooks* hooks = GetMaskHooks();
     Texture* texture = (mask && hooks) ? hooks->texture(*mask) : nullptr;
-    fFillData.fMaskTexture = texture;
-    fFillData.fMaskUniform = mask ? uniform : nullptr;
+    RenderData fill = fFillData.Get();
+    fill.fMaskTexture = texture;
+    fill.fMaskUniform = mask ? uniform : nullptr;
+    fFillData.Set(fill);
     if (fStrokeDraw) {
         fStrokeDraw->data.fMaskTexture = texture;
         fStrokeDraw->data.fMaskUniform = mask ? uniform : nullptr;
@@ -294,7 +356,9 @@ void ShapeObject::SetFill(Paint* paint)
     }
     Invalidate(bits);
     fPath->SetFill(paint);
-    ClearPaintData(fFillData);
+    RenderData fill = fFillData.Get();
+    ClearPaintData(fill);
+    fFillData.Set(fill);
 }
 
 void ShapeObject::SetStroke(Paint* paint)

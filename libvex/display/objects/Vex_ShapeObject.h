@@ -16,6 +16,41 @@ namespace Vex {
 class Shader;
 class ShaderFactory;
 
+// A fill's render data, kept small: most fills draw with a geometry, a
+// program, one texture and a blend. A second texture, a mask and user
+// uniforms are kept apart, made when one is first set.
+class FillRenderData {
+public:
+    FillRenderData() = default;
+    ~FillRenderData();
+
+    FillRenderData(const FillRenderData&) = delete;
+    FillRenderData& operator=(const FillRenderData&) = delete;
+
+    // The whole render data, to prepare or draw with.
+    RenderData Get() const;
+    void Set(const RenderData& data);
+
+    Geometry* GetGeometry() const { return fGeometry; }
+    void SetGeometry(Geometry* geometry) { fGeometry = geometry; }
+    Program* GetProgram() const { return fProgram; }
+
+private:
+    struct Rare {
+        Texture* fillTexture1;
+        Texture* maskTexture;
+        Uniform* maskUniform;
+        Uniform* userUniforms[4];
+    };
+
+    Geometry* fGeometry = nullptr;
+    Program* fProgram = nullptr;
+    Texture* fFillTexture0 = nullptr;
+    Rare* fRare = nullptr;
+    BlendMode fBlendMode = BlendMode();
+    RenderTypes::BlendEquation fBlendEquation = RenderTypes::kAddEquation;
+};
+
 class ShapeObject : public DisplayObject {
 public:
     // Takes the path and becomes its owner.
@@ -55,7 +90,7 @@ public:
     // The path as a shape path (every path of this system is one).
     ShapePath& GetShapePath() const;
 
-    const RenderData& GetFillData() const { return fFillData; }
+    RenderData GetFillData() const { return fFillData.Get(); }
     // Prepares the shader a paint draws with (lines use it too); returns it.
     static Shader* PrepareShader(Paint* paint, ShaderFactory& factory, RenderData& data, int width, int height,
         int mode);
@@ -82,7 +117,7 @@ protected:
     StrokeDraw& GetStrokeDraw();
 
     // Draws set its geometry: the path's may have been dropped or made again.
-    mutable RenderData fFillData;
+    mutable FillRenderData fFillData;
     ClosedPath* fPath;
     Shader* fFillShader;
     StrokeDraw* fStrokeDraw;

@@ -391,11 +391,11 @@ void EmbossedTextObject::Draw(Renderer& renderer) const
     if (!ShouldDraw()) {
         return;
     }
-    if (GetPath().IsFillVisible() && fFillData.fProgram && fFillShader && fHighlightGeometry && fShadowGeometry) {
-        fHighlightData = fFillData;
+    if (GetPath().IsFillVisible() && fFillData.GetProgram() && fFillShader && fHighlightGeometry && fShadowGeometry) {
+        fHighlightData = fFillData.Get();
         fHighlightData.fGeometry = fHighlightGeometry;
         fHighlightData.fMaskUniform = fHighlightMaskUniform;
-        fShadowData = fFillData;
+        fShadowData = fFillData.Get();
         fShadowData.fGeometry = fShadowGeometry;
         fShadowData.fMaskUniform = fShadowMaskUniform;
         if (fHighlightGeometry->GetStoredOnGPU()) {
