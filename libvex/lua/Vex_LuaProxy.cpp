@@ -2,6 +2,10 @@
 
 #include "Vex_LuaContext.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "lua.h"
@@ -57,6 +61,57 @@ int AbsoluteIndex(lua_State* L, int index) {
 } // namespace
 
 // ----------------------------------------------------------------------------
+
+namespace {
+
+// The property tables records name by index: entry 0 stays null. Entries are
+// only appended (under the mutex) and never change, so reads need no lock.
+constexpr std::uint16_t kMaxProxyTables = 4096;
+std::atomic<const LuaProxyVTable*> sProxyTables[kMaxProxyTables];
+std::atomic<std::uint16_t> sProxyTableCount{1};
+std::mutex sProxyTablesMutex;
+
+std::uint16_t FindProxyTable(const LuaProxyVTable* table, std::uint16_t count)
+{
+    for (std::uint16_t i = 1; i < count; ++i) {
+        if (sProxyTables[i].load(std::memory_order_acquire) == table) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+static_assert(sizeof(LuaProxy) <= 16, "a proxy's userdata holds the record");
+
+std::uint16_t LuaProxy::IndexOfTable(const LuaProxyVTable* table)
+{
+    if (!table) {
+        return 0;
+    }
+    if (std::uint16_t index = FindProxyTable(table, sProxyTableCount.load(std::memory_order_acquire))) {
+        return index;
+    }
+    std::lock_guard<std::mutex> lock(sProxyTablesMutex);
+    const std::uint16_t count = sProxyTableCount.load(std::memory_order_relaxed);
+    if (std::uint16_t index = FindProxyTable(table, count)) {
+        return index;
+    }
+    if (count == kMaxProxyTables) {
+        // Property tables are static objects: this many means a fault.
+        std::fputs("LuaProxy: too many property tables\n", stderr);
+        std::abort();
+    }
+    sProxyTables[count].store(table, std::memory_order_release);
+    sProxyTableCount.store((std::uint16_t)(count + 1), std::memory_order_release);
+    return count;
+}
+
+const LuaProxyVTable* LuaProxy::TableAt(std::uint16_t index)
+{
+    return sProxyTables[index].load(std::memory_order_relaxed);
+}
 
 LuaProxy* LuaProxy::New(lua_State* L, MLuaProxyable& object, const LuaProxyVTable& table, const char* className) {
     Initialize(L);
@@ -215,9 +270,10 @@ int LuaProxy::ProxyIndex(lua_State* L) {
     }
     const char* key = keyType == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
 
-    int count = proxy->fTable->ValueForKey(L, *proxy->fObject, key, false);
-    if (count == 0 && proxy->fExtensionTable && proxy->fObject) {
-        count = proxy->fExtensionTable->ValueForKey(L, *proxy->fObject, key, false);
+    int count = proxy->GetTable().ValueForKey(L, *proxy->fObject, key, false);
+    const LuaProxyVTable* extension = proxy->GetExtensionTable();
+    if (count == 0 && extension && proxy->fObject) {
+        count = extension->ValueForKey(L, *proxy->fObject, key, false);
     }
     if (count != 0) {
         return count;
@@ -246,10 +302,11 @@ int LuaProxy::ProxyNewIndex(lua_State* L) {
         key = lua_tolstring(L, 2, nullptr);
     }
     if (key) {
-        if (proxy->fExtensionTable && proxy->fExtensionTable->SetValueForKey(L, *proxy->fObject, key, 3)) {
+        const LuaProxyVTable* extension = proxy->GetExtensionTable();
+        if (extension && extension->SetValueForKey(L, *proxy->fObject, key, 3)) {
             return 0;
         }
-        if (proxy->fObject && proxy->fTable->SetValueForKey(L, *proxy->fObject, key, 3)) {
+        if (proxy->fObject && proxy->GetTable().SetValueForKey(L, *proxy->fObject, key, 3)) {
             return 0;
         }
     }

@@ -5,6 +5,8 @@
 
 #include "Vex_LuaProxyVTable.h"
 
+#include <cstdint>
+
 struct lua_State;
 
 namespace Vex {
@@ -44,9 +46,9 @@ public:
     // Turns the table into an ordinary table and detaches the engine object.
     void Invalidate(lua_State* L);
 
-    void SetExtensionTable(const LuaProxyVTable* table) { fExtensionTable = table; }
-    const LuaProxyVTable* GetExtensionTable() const { return fExtensionTable; }
-    const LuaProxyVTable& GetTable() const { return *fTable; }
+    void SetExtensionTable(const LuaProxyVTable* table) { fExtensionIndex = IndexOfTable(table); }
+    const LuaProxyVTable* GetExtensionTable() const { return TableAt(fExtensionIndex); }
+    const LuaProxyVTable& GetTable() const { return *TableAt(fTableIndex); }
     MLuaProxyable* GetObject() const { return fObject; }
     int GetTableRef() const { return fTableRef; }
     // Forgets the engine object (the object's DetachProxy calls it).
@@ -69,16 +71,22 @@ public:
 
 private:
     LuaProxy(MLuaProxyable& object, const LuaProxyVTable& table)
-        : fObject(&object), fTable(&table), fExtensionTable(nullptr), fTableRef(kNoRef) {}
+        : fObject(&object), fTableRef(kNoRef), fTableIndex(IndexOfTable(&table)), fExtensionIndex(0) {}
     // Lua frees the userdata's memory: nothing is destroyed.
     ~LuaProxy() = default;
 
     static int Finalize(lua_State* L);
 
+    // Property tables are stateless singletons, few and never freed: a record
+    // names its tables by their place in one list (0 for none), which keeps
+    // each proxy's userdata small.
+    static std::uint16_t IndexOfTable(const LuaProxyVTable* table);
+    static const LuaProxyVTable* TableAt(std::uint16_t index);
+
     MLuaProxyable* fObject;
-    const LuaProxyVTable* fTable;
-    const LuaProxyVTable* fExtensionTable;
     int fTableRef;
+    std::uint16_t fTableIndex;
+    std::uint16_t fExtensionIndex;
 };
 
 // A constant engine value (a property table queried without an object),
