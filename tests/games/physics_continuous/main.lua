@@ -1,7 +1,9 @@
 -- Continuous collision: fast boxes stop on thin static and kinematic bodies
 -- while bodies and contacts come and go, and the same scene gives the same
 -- result to the last bit whether or not one (far away, untouched) body is a
--- bullet, which makes every contact a candidate for a time of impact.
+-- bullet, which makes every contact a candidate for a time of impact; boxes
+-- that hit the floor become bullets inside the step (and stop being bullets
+-- each frame).
 local physics = require "physics"
 
 local function check(name, ok, detail)
@@ -9,12 +11,12 @@ local function check(name, ok, detail)
 end
 
 local FRAMES = 90
-local objects, boxes, floor, platform, shelf, prop, far
+local objects, boxes, stacked, floor, platform, shelf, prop, far
 local frame = 0
 
 local function build(bullet)
     physics.start()
-    objects, boxes = {}, {}
+    objects, boxes, stacked = {}, {}, {}
     local function add(o, ...)
         physics.addBody(o, ...)
         objects[#objects + 1] = o
@@ -34,6 +36,14 @@ local function build(bullet)
         box.angularVelocity = (i % 5) * 90
         boxes[#boxes + 1] = box
     end
+    -- Stacked pairs of boxes falling fast onto the floor.
+    for i = 0, 9 do
+        for j = 0, 1 do
+            local box = add(display.newRect(20 + i * 30, 380 - j * 8, 8, 8), { density = 1, friction = 0.5 })
+            box:setLinearVelocity(0, 2400)
+            stacked[box] = true
+        end
+    end
     far = add(display.newRect(-5000, -5000, 5, 5), { density = 1 })
     far.gravityScale = 0
     far.isBullet = bullet
@@ -51,10 +61,18 @@ local function state()
     return table.concat(out, "\n")
 end
 
+Runtime:addEventListener("collision", function(event)
+    if event.phase == "began" and (event.object1 == floor or event.object2 == floor) then
+        local other = event.object1 == floor and event.object2 or event.object1
+        if stacked[other] then other.isBullet = true end
+    end
+end)
+
 local results = {}
 build(false)
 Runtime:addEventListener("enterFrame", function()
     frame = frame + 1
+    for box in pairs(stacked) do box.isBullet = false end
     if frame == 30 then
         -- Its contacts go while boxes rest on it.
         display.remove(shelf)
