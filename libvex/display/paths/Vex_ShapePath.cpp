@@ -135,18 +135,20 @@ void ShapePath::Update(RenderData& data, const Matrix& srcToDst)
 void ShapePath::ComputeFillTexture(Array<Vertex2>& out) const
 {
     Transform transform;
+    // A dropped fill's factors are 0.
+    Vertex2 scale = fFillParts ? fFillParts->textureScale : Vertex2{0.0f, 0.0f};
     if (fFill && (fFill->IsTexturedPaint() || fFill->IsDirty(Paint::PaintDirtyTextureTransform))) {
         fFill->ApplyTransform(transform);
         if (PlatformBitmap* bitmap = fFill->GetBitmap()) {
-            fTesselator->SetNormalizationScaleX(bitmap->GetNormalizationScaleX());
-            fTesselator->SetNormalizationScaleY(bitmap->GetNormalizationScaleY());
+            scale = Vertex2{bitmap->GetNormalizationScaleX(), bitmap->GetNormalizationScaleY()};
+            FillParts().textureScale = scale;
             const int degrees = bitmap->DegreesToUpright();
             if (degrees != 0) {
                 transform.Rotate((Real)degrees);
             }
         }
     }
-    fTesselator->GenerateFillTexture(out, transform);
+    fTesselator->GenerateFillTexture(out, transform, scale);
     if (fFill) {
         fFill->ApplyPaintUVTransformations(out);
     }
@@ -219,6 +221,11 @@ bool ShapePath::DropFillVertices()
 VertexCache& ShapePath::FillCache() const
 {
     return FillParts().source;
+}
+
+bool ShapePath::HasFillTextureScale() const
+{
+    return fFillParts && (fFillParts->textureScale.x != 0.0f || fFillParts->textureScale.y != 0.0f);
 }
 
 void ShapePath::ReleaseFill()
@@ -485,6 +492,7 @@ bool RectPath::DropFillVertices()
         || fFill->IsDirty(Paint::PaintDirtyTextureTransform | Paint::PaintDirtyVertexData) || fRect.IsOffset()
         || fill.GetStoredOnGPU() || fill.GetGPUResource() || fill.GetPrimitiveType() != Geometry::kTriangleStrip
         || fill.GetVerticesUsed() != 4 || fill.GetPerVertexColorData() || source.colors
+        || HasFillTextureScale()
         || source.vertices.Length() != 4 || source.texVertices.Length() != 4) {
         return false;
     }

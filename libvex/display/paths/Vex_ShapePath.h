@@ -81,6 +81,8 @@ protected:
     Geometry* NewFillGeometry() const;
     // The fill's CPU copy as it is (made when there is none).
     VertexCache& FillCache() const;
+    // Whether the last fill bitmap had normalisation factors.
+    bool HasFillTextureScale() const;
     // Frees the fill geometry and the fill's CPU copy and marks the fill dropped.
     void ReleaseFill();
     // For a path that holds its tesselator as a member: it sets the pointer
@@ -108,6 +110,9 @@ private:
 
         VertexCache source;
         Array<U16>* indices;
+        // The normalisation factors of the last fill bitmap: kept while the
+        // fill is a paint without a bitmap.
+        Vertex2 textureScale = {0.0f, 0.0f};
     };
     // Made on first use; none while the fill is dropped.
     Fill& FillParts() const;

@@ -56,7 +56,7 @@ Matrix PaintTextureMatrix(const Transform& t, Real sx, Real sy)
 // ----------------------------------------------------------------------------
 // Tesselator
 
-Tesselator::Tesselator() : fMaxSubdivideDepth(0), fInnerWidth(0), fOuterWidth(0) {}
+Tesselator::Tesselator() : fInnerWidth(0), fOuterWidth(0) {}
 
 Tesselator::~Tesselator() {}
 
@@ -118,14 +118,14 @@ bool Tesselator::IsIdentityTransform(const Transform& t)
            t.GetYScale() == 1.0f;
 }
 
-void Tesselator::AppendArcFill(Array<Vertex2>& out, const Vertex2& q, const Vertex2& r, int k) const
+void Tesselator::AppendArcFill(Array<Vertex2>& out, const Vertex2& q, const Vertex2& r, int k, int depth)
 {
     const Vertex2 m = Midpoint(q, r, k);
-    if (k + 1 < fMaxSubdivideDepth) {
-        AppendArcFill(out, q, m, k + 1);
+    if (k + 1 < depth) {
+        AppendArcFill(out, q, m, k + 1, depth);
         out.Append(m);
         out.Append(kCenter);
-        AppendArcFill(out, m, r, k + 1);
+        AppendArcFill(out, m, r, k + 1, depth);
     } else {
         out.Append(m);
         out.Append(kCenter);
@@ -134,12 +134,12 @@ void Tesselator::AppendArcFill(Array<Vertex2>& out, const Vertex2& q, const Vert
     out.Append(kCenter);
 }
 
-void Tesselator::AppendArcOutline(Array<Vertex2>& out, const Vertex2& q, const Vertex2& r, int k) const
+void Tesselator::AppendArcOutline(Array<Vertex2>& out, const Vertex2& q, const Vertex2& r, int k, int depth)
 {
     const Vertex2 m = Midpoint(q, r, k);
-    if (k + 1 < fMaxSubdivideDepth) {
-        AppendArcOutline(out, q, m, k + 1);
-        AppendArcOutline(out, m, r, k + 1);
+    if (k + 1 < depth) {
+        AppendArcOutline(out, q, m, k + 1, depth);
+        AppendArcOutline(out, m, r, k + 1, depth);
     } else {
         out.Append(q);
         out.Append(m);
@@ -148,18 +148,16 @@ void Tesselator::AppendArcOutline(Array<Vertex2>& out, const Vertex2& q, const V
 
 void Tesselator::AppendUnitOutline(Array<Vertex2>& out, int depth, bool corners)
 {
-    fMaxSubdivideDepth = depth;
     for (int quadrant = 0; quadrant < 4; ++quadrant) {
         if (corners && quadrant > 0) {
             out.Append(kP[quadrant]);
         }
-        AppendArcOutline(out, kP[quadrant], kP[quadrant + 1], 0);
+        AppendArcOutline(out, kP[quadrant], kP[quadrant + 1], 0, depth);
     }
     if (corners) {
         out.Append(kP[4]);
     }
     out.Append(kP[4]);
-    fMaxSubdivideDepth = 0;
 }
 
 void Tesselator::AppendStrokePairs(Array<Vertex2>& out, const Array<Vertex2>& outline, Real inner, Real outer)
@@ -174,7 +172,7 @@ void Tesselator::AppendStrokePairs(Array<Vertex2>& out, const Array<Vertex2>& ou
 // ----------------------------------------------------------------------------
 // TesselatorShape
 
-TesselatorShape::TesselatorShape() : fTextureScale{0, 0} {}
+TesselatorShape::TesselatorShape() {}
 
 void TesselatorShape::GenerateFillIndices(Array<U16>&) {}
 
@@ -183,10 +181,10 @@ bool TesselatorShape::SetSelfBounds(Real, Real)
     return false;
 }
 
-void TesselatorShape::ApplyTextureScale(Vertex2* points, S32 count) const
+void TesselatorShape::ApplyTextureScale(Vertex2* points, S32 count, const Vertex2& scale)
 {
-    const Real sx = fTextureScale.x != 0.0f ? fTextureScale.x : 1.0f;
-    const Real sy = fTextureScale.y != 0.0f ? fTextureScale.y : 1.0f;
+    const Real sx = scale.x != 0.0f ? scale.x : 1.0f;
+    const Real sy = scale.y != 0.0f ? scale.y : 1.0f;
     Vex_ScaleVertices(points, count, sx, sy);
 }
 
@@ -199,11 +197,10 @@ void TesselatorCircle::AppendUnitFill(Array<Vertex2>& out)
 {
     out.Append(kP[0]);
     out.Append(kCenter);
-    fMaxSubdivideDepth = SubdivisionDepth(fRadius);
+    const int depth = SubdivisionDepth(fRadius);
     for (int quadrant = 0; quadrant < 4; ++quadrant) {
-        AppendArcFill(out, kP[quadrant], kP[quadrant + 1], 0);
+        AppendArcFill(out, kP[quadrant], kP[quadrant + 1], 0, depth);
     }
-    fMaxSubdivideDepth = 0;
 }
 
 void TesselatorCircle::GenerateFill(Array<Vertex2>& vertices)
@@ -213,14 +210,15 @@ void TesselatorCircle::GenerateFill(Array<Vertex2>& vertices)
     Vex_ScaleVertices(vertices.WriteAccess() + start, vertices.Length() - start, fRadius, fRadius);
 }
 
-void TesselatorCircle::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform)
+void TesselatorCircle::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform,
+    const Vertex2& textureScale)
 {
     const S32 start = texCoords.Length();
     AppendUnitFill(texCoords);
     Vertex2* points = texCoords.WriteAccess() + start;
     const S32 count = texCoords.Length() - start;
-    if (HasTextureScale()) {
-        ApplyTextureScale(points, count);
+    if (HasTextureScale(textureScale)) {
+        ApplyTextureScale(points, count, textureScale);
     }
     if (IsIdentityTransform(transform)) {
         for (S32 i = 0; i < count; ++i) {
@@ -287,15 +285,14 @@ void TesselatorRoundedRect::GenerateFill(Array<Vertex2>& vertices)
     const S32 start = vertices.Length();
     vertices.Append(kP[0]);
     vertices.Append(kCenter);
-    fMaxSubdivideDepth = SubdivisionDepth(r);
+    const int depth = SubdivisionDepth(r);
     for (int quadrant = 0; quadrant < 4; ++quadrant) {
         if (quadrant > 0) {
             vertices.Append(kP[quadrant]);
             vertices.Append(kCenter);
         }
-        AppendArcFill(vertices, kP[quadrant], kP[quadrant + 1], 0);
+        AppendArcFill(vertices, kP[quadrant], kP[quadrant + 1], 0, depth);
     }
-    fMaxSubdivideDepth = 0;
 
     Vertex2* points = vertices.WriteAccess() + start;
     const S32 count = vertices.Length() - start;
@@ -315,14 +312,15 @@ void TesselatorRoundedRect::GenerateFill(Array<Vertex2>& vertices)
     Append(vertices, -cx, -cy);
 }
 
-void TesselatorRoundedRect::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform)
+void TesselatorRoundedRect::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform,
+    const Vertex2& textureScale)
 {
     const S32 start = texCoords.Length();
     GenerateFill(texCoords);
     Vertex2* points = texCoords.WriteAccess() + start;
     const S32 count = texCoords.Length() - start;
-    if (HasTextureScale()) {
-        ApplyTextureScale(points, count);
+    if (HasTextureScale(textureScale)) {
+        ApplyTextureScale(points, count, textureScale);
     }
     const Real w2 = 2.0f * fHalfW;
     const Real h2 = 2.0f * fHalfH;
@@ -397,7 +395,7 @@ bool TesselatorRoundedRect::SetSelfBounds(Real width, Real height)
 // Rectangle
 
 TesselatorRect::TesselatorRect(Real width, Real height)
-    : fHalfW(0.5f * width), fHalfH(0.5f * height), fOffsetMask(0), fCorners(nullptr)
+    : fHalfW(0.5f * width), fHalfH(0.5f * height), fCorners(nullptr)
 {
 }
 
@@ -433,9 +431,9 @@ void TesselatorRect::SetOffset(int index, Real value)
     }
     fCorners->offsets[index] = value;
     if (std::fabs(value) >= kRealEpsilon) {
-        fOffsetMask |= (U8)(1u << index);
+        fCorners->mask |= (U8)(1u << index);
     } else {
-        fOffsetMask &= (U8) ~(1u << index);
+        fCorners->mask &= (U8) ~(1u << index);
     }
 }
 
@@ -471,7 +469,8 @@ void TesselatorRect::GenerateFill(Array<Vertex2>& vertices)
     }
 }
 
-void TesselatorRect::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform)
+void TesselatorRect::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform,
+    const Vertex2& textureScale)
 {
     const S32 start = texCoords.Length();
     Append(texCoords, 0, 0);
@@ -479,11 +478,12 @@ void TesselatorRect::GenerateFillTexture(Array<Vertex2>& texCoords, const Transf
     Append(texCoords, 1, 0);
     Append(texCoords, 1, 1);
     const bool identity = IsIdentityTransform(transform);
-    if (!identity || HasTextureScale()) {
+    const bool scaled = HasTextureScale(textureScale);
+    if (!identity || scaled) {
         Matrix m;
         m.Translate(-0.5f, -0.5f);
-        if (HasTextureScale()) {
-            m.Scale(fTextureScale.x != 0.0f ? fTextureScale.x : 1.0f, fTextureScale.y != 0.0f ? fTextureScale.y : 1.0f);
+        if (scaled) {
+            m.Scale(textureScale.x != 0.0f ? textureScale.x : 1.0f, textureScale.y != 0.0f ? textureScale.y : 1.0f);
         }
         if (!identity) {
             m.Scale(transform.GetXScale(), transform.GetYScale());

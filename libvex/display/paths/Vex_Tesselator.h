@@ -57,18 +57,17 @@ public:
     static bool IsIdentityTransform(const Transform& transform);
 
 protected:
-    // Fill strip of the unit arc (q, r) at level k: outline points alternating
-    // with the centre.
-    void AppendArcFill(Array<Vertex2>& out, const Vertex2& q, const Vertex2& r, int k) const;
+    // Fill strip of the unit arc (q, r) at level k of depth levels: outline
+    // points alternating with the centre.
+    static void AppendArcFill(Array<Vertex2>& out, const Vertex2& q, const Vertex2& r, int k, int depth);
     // Outline points of the unit arc from q up to (excluding) r.
-    void AppendArcOutline(Array<Vertex2>& out, const Vertex2& q, const Vertex2& r, int k) const;
+    static void AppendArcOutline(Array<Vertex2>& out, const Vertex2& q, const Vertex2& r, int k, int depth);
     // The unit outline of a circle (or, with corners, of a rounded
     // rectangle: P1, P2, P3 repeated and P4 twice at the end) at depth.
     void AppendUnitOutline(Array<Vertex2>& out, int depth, bool corners);
     // Each outline point twice: scaled by inner, then by outer.
     static void AppendStrokePairs(Array<Vertex2>& out, const Array<Vertex2>& outline, Real inner, Real outer);
 
-    int fMaxSubdivideDepth;
     Real fInnerWidth;
     Real fOuterWidth;
 };
@@ -79,7 +78,10 @@ public:
     TesselatorShape();
 
     virtual void GenerateFill(Array<Vertex2>& vertices) = 0;
-    virtual void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform) = 0;
+    // textureScale: the normalisation factors of the fill paint's bitmap; a
+    // factor of 0 leaves that axis unscaled.
+    virtual void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform,
+        const Vertex2& textureScale) = 0;
     // Only meshes generate indices.
     virtual void GenerateFillIndices(Array<U16>& indices);
     virtual Geometry::Mode GetFillPrimitive() const { return Geometry::kTriangleStrip; }
@@ -87,18 +89,10 @@ public:
     // Only rectangles and rounded rectangles accept a new size.
     virtual bool SetSelfBounds(Real width, Real height);
 
-    // Texture normalisation factors copied from the fill paint's bitmap; a
-    // factor of 0 leaves that axis unscaled.
-    void SetNormalizationScaleX(Real value) { fTextureScale.x = value; }
-    void SetNormalizationScaleY(Real value) { fTextureScale.y = value; }
-    const Vertex2& GetTextureScale() const { return fTextureScale; }
-
 protected:
-    bool HasTextureScale() const { return fTextureScale.x != 0.0f || fTextureScale.y != 0.0f; }
+    static bool HasTextureScale(const Vertex2& scale) { return scale.x != 0.0f || scale.y != 0.0f; }
     // Scales points by the normalisation factors (a zero factor counts as 1).
-    void ApplyTextureScale(Vertex2* points, S32 count) const;
-
-    Vertex2 fTextureScale;
+    static void ApplyTextureScale(Vertex2* points, S32 count, const Vertex2& scale);
 };
 
 class TesselatorCircle : public TesselatorShape {
@@ -106,7 +100,8 @@ public:
     explicit TesselatorCircle(Real radius);
 
     void GenerateFill(Array<Vertex2>& vertices) override;
-    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform) override;
+    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform,
+        const Vertex2& textureScale) override;
     void GenerateStroke(Array<Vertex2>& vertices) override;
     void GetSelfBounds(Rect& rect) const override;
     U32 GetFillVertexCount() const override;
@@ -128,7 +123,8 @@ public:
     TesselatorRoundedRect(Real width, Real height, Real radius);
 
     void GenerateFill(Array<Vertex2>& vertices) override;
-    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform) override;
+    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform,
+        const Vertex2& textureScale) override;
     void GenerateStroke(Array<Vertex2>& vertices) override;
     void GetSelfBounds(Rect& rect) const override;
     U32 GetFillVertexCount() const override;
@@ -167,7 +163,8 @@ public:
     TesselatorRect& operator=(const TesselatorRect&) = delete;
 
     void GenerateFill(Array<Vertex2>& vertices) override;
-    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform) override;
+    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform,
+        const Vertex2& textureScale) override;
     void GenerateStroke(Array<Vertex2>& vertices) override;
     void GetSelfBounds(Rect& rect) const override;
     U32 GetFillVertexCount() const override { return 4; }
@@ -189,7 +186,7 @@ public:
     Real GetOffset(int index) const {
         return (fCorners && index >= 0 && index < kNumOffsets) ? fCorners->offsets[index] : 0.0f;
     }
-    bool IsOffset() const { return fOffsetMask != 0; }
+    bool IsOffset() const { return fCorners && fCorners->mask != 0; }
     // The fill strip's four corners (TL, BL, TR, BR), offsets applied.
     void GetFillQuad(Vertex2 out[4]) const;
     // Projective factors of the strip vertices (1 without offsets).
@@ -201,6 +198,8 @@ private:
     struct Corners {
         Real offsets[kNumOffsets] = {};
         Real q[4] = {1, 1, 1, 1};
+        // Bit i: offset i is not zero.
+        U8 mask = 0;
     };
 
     // The moved corners TL, BL, BR, TR.
@@ -210,7 +209,6 @@ private:
 
     Real fHalfW;
     Real fHalfH;
-    U8 fOffsetMask;
     Corners* fCorners;
 };
 

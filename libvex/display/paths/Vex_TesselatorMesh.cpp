@@ -94,7 +94,7 @@ void TesselatorMesh::GenerateFill(Array<Vertex2>& vertices)
     }
 }
 
-void TesselatorMesh::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform)
+void TesselatorMesh::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform, const Vertex2&)
 {
     Update();
     const S32 start = texCoords.Length();

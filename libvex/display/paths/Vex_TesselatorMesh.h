@@ -13,7 +13,8 @@ public:
     TesselatorMesh(Vex_Allocator* allocator, Geometry::Mode mode);
 
     void GenerateFill(Array<Vertex2>& vertices) override;
-    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform) override;
+    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform,
+        const Vertex2& textureScale) override;
     void GenerateFillIndices(Array<U16>& indices) override;
     void GenerateStroke(Array<Vertex2>& vertices) override;
     void GetSelfBounds(Rect& rect) const override;

@@ -139,7 +139,7 @@ void TesselatorPolygon::GenerateFill(Array<Vertex2>& vertices)
     }
 }
 
-void TesselatorPolygon::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform)
+void TesselatorPolygon::GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform, const Vertex2&)
 {
     if (!Update()) {
         return;

@@ -11,7 +11,8 @@ public:
     explicit TesselatorPolygon(Vex_Allocator* allocator);
 
     void GenerateFill(Array<Vertex2>& vertices) override;
-    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform) override;
+    void GenerateFillTexture(Array<Vertex2>& texCoords, const Transform& transform,
+        const Vertex2& textureScale) override;
     void GenerateStroke(Array<Vertex2>& vertices) override;
     // The bounds of the triangulation (triangulating first when needed).
     void GetSelfBounds(Rect& rect) const override;

@@ -87,7 +87,7 @@ TEST(ShapesTesselators, CircleCountsMatchWhatIsGenerated)
         Array<Vertex2> fill(nullptr), stroke(nullptr), uv(nullptr);
         circle.GenerateFill(fill);
         circle.GenerateStroke(stroke);
-        circle.GenerateFillTexture(uv, Vex::Transform());
+        circle.GenerateFillTexture(uv, Vex::Transform(), Vex::Vertex2{0, 0});
         EXPECT_EQ(c.fill, (U32)fill.Length()) << c.radius;
         EXPECT_EQ(c.stroke, (U32)stroke.Length()) << c.radius;
         EXPECT_EQ(fill.Length(), uv.Length());
@@ -154,7 +154,7 @@ TEST(ShapesTesselators, RoundedRectangleAndRectangleCounts)
     EXPECT_GT(stroke.Length(), 0);
     EXPECT_TRUE(Finite(stroke));
     Array<Vertex2> uv(nullptr);
-    rect.GenerateFillTexture(uv, Vex::Transform());
+    rect.GenerateFillTexture(uv, Vex::Transform(), Vex::Vertex2{0, 0});
     EXPECT_NE(1.0f, rect.GetQ()[0]);
     EXPECT_TRUE(rect.SetSelfBounds(-1, 30));
     EXPECT_EQ(40, rect.GetWidth());
@@ -260,7 +260,7 @@ TEST(ShapesTesselators, PolygonsTriangulateByEarClipping)
     l.GetSelfBounds(bounds);
     EXPECT_EQ(Vex::Rect(0, 0, 30, 30), bounds);
     Array<Vertex2> uv(nullptr);
-    l.GenerateFillTexture(uv, Vex::Transform());
+    l.GenerateFillTexture(uv, Vex::Transform(), Vex::Vertex2{0, 0});
     EXPECT_EQ(12, uv.Length());
 
     // Collinear points and fewer than three: a bad polygon, no fill.
@@ -355,7 +355,7 @@ TEST(ShapesTesselators, MeshTextureCoordinatesAndRefreshedBounds)
     }
     mesh.Invalidate();
     Array<Vertex2> uv(nullptr);
-    mesh.GenerateFillTexture(uv, Vex::Transform());
+    mesh.GenerateFillTexture(uv, Vex::Transform(), Vex::Vertex2{0, 0});
     ASSERT_EQ(3, uv.Length());
     EXPECT_EQ(0, uv[0].x);
     EXPECT_EQ(1, uv[1].x);
@@ -372,7 +372,7 @@ TEST(ShapesTesselators, MeshTextureCoordinatesAndRefreshedBounds)
     mesh.GetSelfBounds(bounds);
     EXPECT_EQ(Vex::Rect(0, 0, 300, 0.5f), bounds);
     uv.Empty();
-    mesh.GenerateFillTexture(uv, Vex::Transform());
+    mesh.GenerateFillTexture(uv, Vex::Transform(), Vex::Vertex2{0, 0});
     EXPECT_EQ(1, uv[1].x);
     EXPECT_NE(count, mesh.GetStrokeVertexCount());
 
@@ -382,7 +382,7 @@ TEST(ShapesTesselators, MeshTextureCoordinatesAndRefreshedBounds)
         flat.GetVertices().Append(p);
     }
     uv.Empty();
-    flat.GenerateFillTexture(uv, Vex::Transform());
+    flat.GenerateFillTexture(uv, Vex::Transform(), Vex::Vertex2{0, 0});
     for (S32 i = 0; i < uv.Length(); ++i) {
         EXPECT_EQ(0, uv[i].x);
         EXPECT_TRUE(std::isfinite(uv[i].y));
