@@ -45,17 +45,18 @@ struct SharedPaintEntry {
     U32 uses;
 };
 
-// Keys name live objects: a shared paint holds its texture and sheet.
+// Keys name live objects: a shared paint holds its texture and sheet. Never
+// destroyed, so that objects that go during exit still find it.
 std::map<SharedPaintKey, SharedPaintEntry>& SharedPaints()
 {
-    static std::map<SharedPaintKey, SharedPaintEntry> sPaints;
-    return sPaints;
+    static auto* sPaints = new std::map<SharedPaintKey, SharedPaintEntry>();
+    return *sPaints;
 }
 
 std::mutex& SharedPaintsMutex()
 {
-    static std::mutex sMutex;
-    return sMutex;
+    static auto* sMutex = new std::mutex();
+    return *sMutex;
 }
 
 SharedPaintKey KeyOf(const Paint& paint)
