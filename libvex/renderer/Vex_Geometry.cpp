@@ -306,7 +306,8 @@ GeometryPool::GeometryPool(Vex_Allocator* allocator, U32 minimumVertexCount)
     : fAllocator(allocator),
       fBuckets(allocator),
       fMinimumVertexCount(minimumVertexCount ? minimumVertexCount : 1),
-      fLog2Minimum(int(log(double(fMinimumVertexCount)) / log(2.0)))
+      fLog2Minimum(int(log(double(fMinimumVertexCount)) / log(2.0))),
+      fGuessed(false)
 {
 }
 
@@ -341,6 +342,12 @@ Geometry* GeometryPool::GetOrCreate(U32 vertexCount)
         fBuckets.Append(new Bucket(fAllocator, count));
     }
     return fBuckets[index]->GetOrCreate();
+}
+
+void GeometryPool::Clear()
+{
+    fBuckets.Empty();
+    fGuessed = false;
 }
 
 void GeometryPool::Swap()

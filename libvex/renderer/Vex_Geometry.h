@@ -177,6 +177,13 @@ public:
     Geometry* GetOrCreate(U32 vertexCount);
     // Ends a frame.
     void Swap();
+    // Whether a frame took geometries sized by a guess (its demand unknown,
+    // doubling), which frames sized by demand would not take again.
+    void MarkGuessed() { fGuessed = true; }
+    bool IsGuessed() const { return fGuessed; }
+    // Releases every geometry (their GPU objects go through the renderer's
+    // destroy queue).
+    void Clear();
 
     S32 BucketCount() const { return fBuckets.Length(); }
     // Geometries held in all buckets.
@@ -187,6 +194,7 @@ private:
     PtrArray<Bucket> fBuckets;
     U32 fMinimumVertexCount;
     int fLog2Minimum;
+    bool fGuessed;
 };
 
 } // namespace Vex

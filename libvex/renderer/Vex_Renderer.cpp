@@ -224,6 +224,12 @@ void Renderer::BeginFrame(float totalTime, float deltaTime, float xContentScale,
     fInsertionLimit = 0;
     fCurrentGeometry = nullptr;
     fBoundGeometry = nullptr;
+    // A frame of unknown demand took doubling geometries into this pool (a
+    // large frame: about as many vertices again as it batched); its stream
+    // has run, and frames of known demand take geometries sized by it.
+    if (fBatchDemand > 0 && fGeometryPool->IsGuessed()) {
+        fGeometryPool->Clear();
+    }
     fMaskCount[0] = 0;
     fCurrentProgramMaskCount = 0xFFFFFFFFu;
 
@@ -1274,6 +1280,9 @@ void Renderer::UpdateBatch(bool keep, bool previousOnGPU, U32 vertexCount)
     U32 remaining = fBatchDemand > fBatchedThisFrame ? fBatchDemand - fBatchedThisFrame : fBatchedThisFrame;
     if (remaining > kMaxBatchVertices) {
         remaining = kMaxBatchVertices;
+    }
+    if (fBatchDemand == 0 && fBatchedThisFrame > 0) {
+        fGeometryPool->MarkGuessed();
     }
     fCurrentGeometry = fGeometryPool->GetOrCreate(vertexCount > remaining ? vertexCount : remaining);
     if (!fCurrentGeometry->GetGPUResource()) {

@@ -800,6 +800,36 @@ TEST_F(RendererBatching, DrawThatDoesNotFitTakesANewPooledGeometry)
     EXPECT_EQ(2u, renderer.GetFrameStatistics().fGeometryBindCount);
 }
 
+TEST_F(RendererBatching, GeometriesOfAFrameOfUnknownDemandAreReleasedOnceItIsKnown)
+{
+    // 3000 quads (12000 vertices): the first frame doubles from 1024 vertices
+    // (1024, 1024, 2048, 4096 and 8192); the next takes one geometry sized by
+    // that demand, and nothing of the first frame's is kept beside it.
+    renderer.SetCPUResourceObserver(new CPUResourceTracker);
+    std::unique_ptr<Geometry> quad(NewQuad(kAlloc, 0, 0, 1, 1));
+    RenderData d = Data(quad.get());
+    auto frame = [&]() {
+        for (int i = 0; i < 3000; ++i) {
+            renderer.Insert(&d);
+        }
+        renderer.EndFrame();
+        auto draws = Draws(renderer);
+        renderer.Swap();
+        renderer.BeginFrame(0.0f, 0.0f, 1.0f, 1.0f);
+        return draws;
+    };
+    const auto first = frame();
+    ASSERT_EQ(5u, first.size());
+    EXPECT_EQ((std::pair<U32, U32>{0, 3808}), first[4]);
+    EXPECT_EQ((std::vector<std::pair<U32, U32>>{{0, 12000}}), frame());
+    EXPECT_EQ(1, renderer.GetGeometryPool()->GeometryCount());
+    // Frames of known demand keep their geometries; the first frame's went
+    // through the destroy queue.
+    frame();
+    EXPECT_EQ(1, renderer.GetGeometryPool()->GeometryCount());
+    EXPECT_EQ(5, renderer.counts.destroys);
+}
+
 TEST_F(RendererBatching, GPUStoredGeometryBetweenStripsAndAcrossTargetSwitches)
 {
     std::unique_ptr<Geometry> s1(NewQuad(kAlloc, 0, 0, 1, 1));
