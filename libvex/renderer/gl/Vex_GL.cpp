@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Vex {
 
@@ -75,6 +76,17 @@ const GLExtensions& GLExtensions::Load()
         sExtensions.bindVertexArray = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(Resolve("glBindVertexArrayOES"));
         sExtensions.deleteVertexArrays =
             reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(Resolve("glDeleteVertexArraysOES"));
+    }
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0;
+    const bool es3 = version && sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3;
+    const char* suffix = es3 ? "" : HasExtension(list, "GL_APPLE_sync") ? "APPLE" : nullptr;
+    if (suffix) {
+        const std::string s(suffix);
+        sExtensions.fenceSync = reinterpret_cast<PFNGLFENCESYNCAPPLEPROC>(Resolve(("glFenceSync" + s).c_str()));
+        sExtensions.clientWaitSync =
+            reinterpret_cast<PFNGLCLIENTWAITSYNCAPPLEPROC>(Resolve(("glClientWaitSync" + s).c_str()));
+        sExtensions.deleteSync = reinterpret_cast<PFNGLDELETESYNCAPPLEPROC>(Resolve(("glDeleteSync" + s).c_str()));
     }
     sExtensions.hasTextureRG = HasExtension(list, "GL_EXT_texture_rg");
     sExtensions.hasBGRA = HasExtension(list, "GL_EXT_texture_format_BGRA8888");

@@ -29,11 +29,16 @@ struct GLExtensions {
     PFNGLGENVERTEXARRAYSOESPROC genVertexArrays = nullptr;
     PFNGLBINDVERTEXARRAYOESPROC bindVertexArray = nullptr;
     PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays = nullptr;
+    // Fences (OpenGL ES 3.0, or GL_APPLE_sync).
+    PFNGLFENCESYNCAPPLEPROC fenceSync = nullptr;
+    PFNGLCLIENTWAITSYNCAPPLEPROC clientWaitSync = nullptr;
+    PFNGLDELETESYNCAPPLEPROC deleteSync = nullptr;
     bool hasTextureRG = false;
     bool hasBGRA = false;
     bool loaded = false;
 
     bool HasVertexArrays() const { return genVertexArrays && bindVertexArray && deleteVertexArrays; }
+    bool HasFences() const { return fenceSync && clientWaitSync && deleteSync; }
 
     // Resolves the entry points of the current context (once per process).
     static const GLExtensions& Load();

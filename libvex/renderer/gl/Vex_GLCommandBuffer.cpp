@@ -45,6 +45,8 @@ GLCommandBuffer::GLCommandBuffer(Vex_Allocator* allocator)
       fQuadListIndices(0),
       fFlushInterval(0),
       fDrawnSinceFlush(0),
+      fPieceFences(),
+      fNextPieceFence(0),
       fExecutedGeometry(nullptr),
       fGPUTime(0.0f),
       fTimeTransform(nullptr)
@@ -354,9 +356,37 @@ void GLCommandBuffer::Drawn(U32 vertices)
     }
     fDrawnSinceFlush += vertices;
     if (fDrawnSinceFlush >= fFlushInterval) {
-        glFlush();
+        FlushPiece();
         fDrawnSinceFlush = 0;
     }
+}
+
+void GLCommandBuffer::FlushPiece()
+{
+    glFlush();
+    const GLExtensions& ext = GLExtensions::Load();
+    if (!ext.HasFences()) {
+        return;
+    }
+    GLsync& fence = fPieceFences[fNextPieceFence];
+    fNextPieceFence = (fNextPieceFence + 1) % U32(kPiecesInFlight);
+    if (fence) {
+        // A second at most: a rasteriser that takes longer is not waited for.
+        ext.clientWaitSync(fence, 0, 1000000000ull);
+        ext.deleteSync(fence);
+    }
+    fence = ext.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE_APPLE, 0);
+}
+
+void GLCommandBuffer::ReleasePieceFences()
+{
+    for (GLsync& fence : fPieceFences) {
+        if (fence) {
+            GLExtensions::Load().deleteSync(fence);
+            fence = nullptr;
+        }
+    }
+    fNextPieceFence = 0;
 }
 
 U32 GLCommandBuffer::NextPiece(U32 count, U32 unit) const
@@ -700,6 +730,7 @@ float GLCommandBuffer::Execute(bool measureGPU)
             break;
         }
     }
+    ReleasePieceFences();
     fBytesUsed = 0;
     fNumCommands = 0;
     fOffset = nullptr;

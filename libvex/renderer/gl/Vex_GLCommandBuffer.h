@@ -107,6 +107,10 @@ public:
     // Vertices drawn between flushes on a software rasteriser (0: never flush
     // inside a frame); set by Initialize from the GL renderer string.
     enum { kSoftwareFlushVertices = 8192 };
+    // Flushed pieces a software rasteriser may hold at once (where the
+    // context has fences): each holds its binned triangles until it is
+    // rasterised, so issuing waits for the piece this many flushes back.
+    enum { kPiecesInFlight = 3 };
     void SetFlushInterval(U32 vertices) { fFlushInterval = vertices; }
     U32 GetFlushInterval() const { return fFlushInterval; }
 
@@ -140,6 +144,10 @@ private:
     // software rasteriser's threads start on the frame's first pieces while
     // later ones are still shaded and binned.
     void Drawn(U32 vertices);
+    // Ends a piece: a flush, and a fence waited for kPiecesInFlight pieces later.
+    void FlushPiece();
+    // Forgets the pieces' fences (at the end of a frame: presenting waits for them).
+    void ReleasePieceFences();
     // Vertices of the next piece of a draw of whole primitives of unit
     // vertices each: what fits before the next flush (all of it without one).
     U32 NextPiece(U32 count, U32 unit) const;
@@ -154,6 +162,8 @@ private:
     GLuint fQuadListIndices;
     U32 fFlushInterval;
     U32 fDrawnSinceFlush;
+    GLsync fPieceFences[kPiecesInFlight];
+    U32 fNextPieceFence;
     // The geometry the last executed bind named.
     GLGeometry* fExecutedGeometry;
     float fGPUTime;

@@ -154,6 +154,8 @@ protected:
         stream->SetFlushInterval(interval);
         renderer->Render();
         stream->SetFlushInterval(saved);
+        // Each piece past the first few waits for a fence of an earlier one.
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
         std::vector<U8> pixels(64 * 64 * 4);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
