@@ -106,11 +106,11 @@ public:
 
     // Vertices drawn between flushes on a software rasteriser (0: never flush
     // inside a frame); set by Initialize from the GL renderer string.
-    enum { kSoftwareFlushVertices = 8192 };
+    enum { kSoftwareFlushVertices = 16384 };
     // Flushed pieces a software rasteriser may hold at once (where the
     // context has fences): each holds its binned triangles until it is
     // rasterised, so issuing waits for the piece this many flushes back.
-    enum { kPiecesInFlight = 3 };
+    enum { kPiecesInFlight = 2 };
     void SetFlushInterval(U32 vertices) { fFlushInterval = vertices; }
     U32 GetFlushInterval() const { return fFlushInterval; }
 
