@@ -883,13 +883,16 @@ Program::VertexFormat Renderer::QuadFormat(const Program* program, const Geometr
     if (format != Program::kFrameVertices) {
         return format;
     }
-    for (U32 i = 0; quad && i < 4; ++i) {
+    if (!quad) {
+        return Program::kFullVertices;
+    }
+    for (U32 i = 0; i < 4; ++i) {
         if (!IsFrameValue(quad[i].ux) || !IsFrameValue(quad[i].uy) || !IsFrameValue(quad[i].uz)
             || !IsFrameValue(quad[i].uw)) {
             return Program::kFullVertices;
         }
     }
-    return quad ? format : Program::kFullVertices;
+    return format;
 }
 
 bool Renderer::CanAppendQuadInSameState(const RenderData* data, Program::VertexFormat format) const
